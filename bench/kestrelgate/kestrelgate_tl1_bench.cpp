@@ -26,13 +26,15 @@ namespace {
 constexpr unsigned long kGne = 0x00090001, kNe = 0x00090002;
 
 class Cmd : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(Cmd)
+
  public:
   Cmd() {
     SetTimeOut(10);
     SetNeId(kNe, SINK_PHYSICAL_NE);
   }
-  std::string GetClassName() const override { return "BenchTl1Cmd"; }
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(Cmd, TEAsn1Message)
 
 class Adapter : public kgtest::RtrvEqptAdapter {
  public:
@@ -55,12 +57,12 @@ bool Start(int port) {
   ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(port), 10, 0, &g_handler);
   for (int i = 0; i < 500 && a->GetHandleByGneid(kGne) < 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  TEAsn1Message::RegisterClassAdapter("BenchTl1Cmd", &g_adapter);
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Cmd), &g_adapter);
   return a->RegisterTL1Commu(kNe, kGne) == 0 && a->GetHandleByGneid(kGne) >= 0;
 }
 
 void Stop() {
-  TEAsn1Message::UnregisterClassAdapter("BenchTl1Cmd", &g_adapter);
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Cmd), &g_adapter);
   ZetoConnectorMgr::Destroy();
   ZetoTL1ProtocolMgr::Destroy();
   TELyrexProtocolMgr::Destroy();

@@ -75,6 +75,16 @@ class TEMessageAdapter {
   virtual ~TEMessageAdapter() = default;
   unsigned long GetSrcAdapter() const { return m_ulSrcAdapter; }
   unsigned long GetSinkAdapter() const { return m_ulSinkAdapter; }
+  // Whether the adapter translates the message: none here.
+  virtual bool CanTranslate(TEMessage* message) {
+    (void)message;
+    return false;
+  }
+  // Translates and sends the message: 0, or an error (-1 here).
+  virtual int HandleMessage(TEMessage* message) {
+    (void)message;
+    return -1;
+  }
   // A response of a sink for a source; `last` when no further one follows.
   virtual int HandleResponse(TEMessage* response, TEMessage* source, void* userParam, bool last) {
     (void)response, (void)source, (void)userParam, (void)last;
@@ -84,6 +94,20 @@ class TEMessageAdapter {
     (void)report;
     return 0;
   }
+  // A send of the message failed after it was handed on: nothing here, 0.
+  virtual int HandleAsyncError(TEMessage* message) {
+    (void)message;
+    return 0;
+  }
+  // A sink the adapter keeps to itself for a source: not kept here, -1.
+  virtual int RegisterPrivateMessage(TEMessage* source, TEMessage* sink) {
+    (void)source, (void)sink;
+    return -1;
+  }
+  // The sink as awaited by the source, which the maps hold already (both
+  // maps, the source's awaited count one more): 0, or -1 when either is
+  // missing or the source is not registered.
+  virtual int RegisterMessage(TEMessage* source, TEMessage* sink);
 
  private:
   unsigned long m_ulSrcAdapter;
@@ -158,9 +182,7 @@ class TEAdapterManager {
   std::map<unsigned long, AdapterEntry> m_adapters;
 };
 
-// Holds the message-map lock for a scope. A synchronous waiter finished
-// under it is woken once the thread's outermost guard has released the
-// lock, so that it does not wake only to wait for it.
+// Holds the message-map lock for a scope.
 class TEMsgMapGuard {
  public:
   TEMsgMapGuard();

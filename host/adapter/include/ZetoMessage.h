@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "ZetoAdapter.h"
 #include "ZetoAdapterObject.h"
@@ -31,7 +32,7 @@ class TEMessage : public ZetoAdapterObject {
   ZETO_ADAPTER_DECLARE_DYNAMIC(TEMessage)
 
  public:
-  enum { REQUEST = 1, RESPONSE = 2, REPORT = 3 };
+  enum EAdapterMessageType { REQUEST = 1, RESPONSE = 2, REPORT = 3 };
   TEMessage(ZetoProtocolAdapter* adapter, int type = REQUEST, int timeoutSec = 60);
   ~TEMessage() override = default;
   int GetType() const { return m_nType; }
@@ -43,6 +44,21 @@ class TEMessage : public ZetoAdapterObject {
   unsigned long GetMessageSerial() const { return m_ulSerial; }
   void SetMessageSerial(unsigned long serial) { m_ulSerial = serial; }
   ZetoProtocolAdapter* ProtocolInstance() const { return m_pAdapter; }
+  // The message adapter that handles the message: none here.
+  virtual TEMessageAdapter* GetMessageAdapter() { return nullptr; }
+  // The message adapters registered for the message's runtime class, in
+  // their registration order; none for a class nothing is registered for (a
+  // class without a record of its own has its base's record, and so its
+  // base's adapters).
+  virtual std::vector<TEMessageAdapter*> GetMessageAdapterVec() const;
+  // Registers a message adapter for the messages of a runtime class, after
+  // those registered before it (once: a second registration of the same
+  // adapter for the class changes nothing); the using modules register
+  // theirs for their task message classes. A null class or adapter is not
+  // registered.
+  static void RegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter);
+  // Drops the adapter from the class's list (nothing when it is not there).
+  static void UnRegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter);
   // The unit naming this message in the maps.
   TEMessageUnit GetUnit() const;
   // Hands the message on; 0 on success.
@@ -89,7 +105,6 @@ class ZetoAsn1Message : public TEMessage {
   friend class TEAdapterManager;
   friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
   friend int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
-  friend class TEMsgMapGuard;
   // Waits until no finisher is in its wake-up call (see m_bWaking).
   void AwaitWakeUpCall();
   // The wake-up call of a finished synchronous waiter (m_bWaking set):

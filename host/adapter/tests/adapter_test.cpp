@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "AllocationCount.h"
 #include "TEAsyncIOMgr.h"
@@ -256,6 +257,93 @@ TEST(AdapterRegistry, RegisterByIdOnce) {
   EXPECT_EQ(0, m->UnRegisterProtocolAdapter(99));
   EXPECT_EQ(1, deleted.load());
   EXPECT_NE(0, m->UnRegisterProtocolAdapter(99));
+}
+
+// Two message classes with records of their own, and one without (it has
+// its base's record).
+class FirstKind : public TEMessage {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(FirstKind)
+
+ public:
+  FirstKind() : TEMessage(nullptr) {}
+};
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(FirstKind, TEMessage)
+
+class SecondKind : public TEMessage {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(SecondKind)
+
+ public:
+  SecondKind() : TEMessage(nullptr) {}
+};
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(SecondKind, TEMessage)
+
+class FirstKindWithoutRecord : public FirstKind {};
+
+TEST(MessageAdapters, ListedForTheirClassInRegistrationOrder) {
+  TEMessageAdapter a(1, 2), b(1, 3), c(1, 4);
+  const ZetoAdapterRuntimeClass* first = ZETO_ADAPTER_RUNTIME_CLASS(FirstKind);
+  FirstKind one;
+  SecondKind two;
+  FirstKindWithoutRecord derived;
+  EXPECT_TRUE(one.GetMessageAdapterVec().empty());
+
+  TEMessage::RegisterMessageAdapter(first, &b);
+  TEMessage::RegisterMessageAdapter(first, &a);
+  TEMessage::RegisterMessageAdapter(first, &b);  // once only
+  TEMessage::RegisterMessageAdapter(first, nullptr);
+  TEMessage::RegisterMessageAdapter(nullptr, &c);
+  EXPECT_EQ((std::vector<TEMessageAdapter*>{&b, &a}), one.GetMessageAdapterVec());
+  EXPECT_EQ((std::vector<TEMessageAdapter*>{&b, &a}), derived.GetMessageAdapterVec());
+  EXPECT_TRUE(two.GetMessageAdapterVec().empty());
+
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(SecondKind), &c);
+  EXPECT_EQ((std::vector<TEMessageAdapter*>{&c}), two.GetMessageAdapterVec());
+  EXPECT_EQ((std::vector<TEMessageAdapter*>{&b, &a}), one.GetMessageAdapterVec());
+
+  TEMessage::UnRegisterMessageAdapter(first, &b);
+  EXPECT_EQ((std::vector<TEMessageAdapter*>{&a}), one.GetMessageAdapterVec());
+  TEMessage::UnRegisterMessageAdapter(first, &c);  // not registered there
+  EXPECT_EQ((std::vector<TEMessageAdapter*>{&a}), one.GetMessageAdapterVec());
+  TEMessage::UnRegisterMessageAdapter(first, &a);
+  EXPECT_TRUE(one.GetMessageAdapterVec().empty());
+  EXPECT_TRUE(derived.GetMessageAdapterVec().empty());
+  EXPECT_EQ((std::vector<TEMessageAdapter*>{&c}), two.GetMessageAdapterVec());
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(SecondKind), &c);
+  EXPECT_TRUE(two.GetMessageAdapterVec().empty());
+}
+
+// The framework's own adapter operations: it translates nothing, and
+// registers a sink only for a source the maps hold.
+TEST(MessageAdapters, FrameworkDefaults) {
+  TEMessageAdapter adapter(1, 2);
+  FirstKind source, sink, stray;
+  source.SetMessageSerial(4101);
+  sink.SetMessageSerial(4102);
+  stray.SetMessageSerial(4103);
+  EXPECT_FALSE(adapter.CanTranslate(&source));
+  EXPECT_EQ(-1, adapter.HandleMessage(&source));
+  EXPECT_EQ(0, adapter.HandleAsyncError(&source));
+  EXPECT_EQ(-1, adapter.RegisterPrivateMessage(&source, &sink));
+  auto* m = TEAdapterManager::Instance();
+  EXPECT_EQ(-1, adapter.RegisterMessage(&source, &sink));  // the source is not registered
+  EXPECT_EQ(-1, adapter.RegisterMessage(nullptr, &sink));
+  EXPECT_EQ(-1, adapter.RegisterMessage(&source, nullptr));
+  TEMessageInfo info;
+  info.m_pSourceMessage = &source;
+  ASSERT_TRUE(m->InsertToInfoMap(source.GetUnit(), info));
+  EXPECT_EQ(0, adapter.RegisterMessage(&source, &sink));
+  bool found = false;
+  EXPECT_EQ(source.GetUnit(), m->FindSrcMsgUnit(sink.GetUnit(), found));
+  EXPECT_TRUE(found);
+  TEMessageInfo* held = m->FindSrcMsgInfo(source.GetUnit(), found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(1u, held->m_ulSinkCount);
+  EXPECT_EQ(1, source.SinksRegistered());
+  m->FindSrcMsgUnit(stray.GetUnit(), found);
+  EXPECT_FALSE(found);
+  m->UnRegisterSourceMessage(source.GetUnit());
+  m->FindSrcMsgUnit(sink.GetUnit(), found);
+  EXPECT_FALSE(found);
 }
 
 std::string g_seen;

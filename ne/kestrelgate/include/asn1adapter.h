@@ -27,7 +27,13 @@ enum : uint32_t {
 };
 
 enum ESinkType { SINK_LOGIC_NE = 0, SINK_PHYSICAL_NE = 1 };
+// What a task message does for a preconfigured NE: refuses the command, or
+// answers it with success without sending.
+enum EPrecfgType : int32_t { PRECFG_REFUSE = 1, PRECFG_ANSWER_SUCCESS = 2 };
 
+// A task message's NE: the target's id is the NE id; its own value is the
+// sink type (a physical or a logical NE). A new target has NE id 0 and sink
+// type 0.
 class TETargetId : public ZetoTarget {
   ZETO_ADAPTER_DECLARE_DYNCREATE(TETargetId)
 
@@ -38,29 +44,26 @@ class TETargetId : public ZetoTarget {
   // Protocol id: 11 SMP (NE 0xFFFFFFFF), 10 TL1, 4 PLQP, 3 Qx5, 2 Qx4, by
   // the NE's protocol type and major version.
   int GetProtocolID() override;
-  void SetId(uint64_t id) { m_ullNeId = id; }
-  void SetNeId(uint64_t id, ESinkType type) {
-    m_ullNeId = id;
+  ZetoTarget* Clone() const override { return new TETargetId(*this); }
+  // The NE id, second value and texts; the sink type stays.
+  void CopyFrom(const ZetoTarget& o) override;
+  // 0 for the same object; -1 when either has no runtime record; of
+  // different classes the other's class name compared with this one's; of
+  // one class 0 for equal low 32 bits of the NE ids, else -1 or 1.
+  int Compare(const ZetoTarget& o) const override;
+  virtual void SetNeId(uint64_t id, ESinkType type) {
+    m_ullId = id;
     m_eSinkType = type;
   }
-  uint64_t GetNeId() const { return m_ullNeId; }
+  uint64_t GetNeId() const { return m_ullId; }
   ESinkType GetSinkType() const { return m_eSinkType; }
-  void SetTypeText(const char* text) { m_strDevType = text != nullptr ? text : ""; }
-  void SetVersionText(const char* text) { m_strVersion = text != nullptr ? text : ""; }
   uint64_t GetVersion() const;
   uint64_t GetDevType() const;
   void SetVersion(uint64_t v) { m_strVersion = std::to_string(v); }
   void SetDevType(uint64_t v) { m_strDevType = std::to_string(v); }
-  // 0 for equal low 32 bits of the NE ids, else -1 or 1.
-  int Compare(const TETargetId& o) const;
-  void CopyFrom(const TETargetId& o);
   int GetHandle() const { return -1; }
 
  private:
-  uint64_t m_ullNeId = 0;
-  uint64_t m_ullSecond = 0;
-  std::string m_strDevType;
-  std::string m_strVersion;
   ESinkType m_eSinkType = SINK_LOGIC_NE;
 };
 
@@ -72,17 +75,16 @@ class TEAsn1Message : public TaskAsn1Message {
  public:
   // Preconfiguration type: 1 refuses commands for preconfigured NEs, 2
   // answers them with success without sending.
-  explicit TEAsn1Message(int precfgType = 1);
+  explicit TEAsn1Message(int precfgType = PRECFG_REFUSE);
   ~TEAsn1Message() override;
   TEAsn1Message(const TEAsn1Message&) = delete;
   TEAsn1Message& operator=(const TEAsn1Message&) = delete;
 
-  // The class name the message adapters are registered for: the name of
-  // the message's runtime class record (a class without a record of its own
-  // uses its base's adapters).
-  virtual std::string GetClassName() const;
-  void SetPrecfgType(int t) { m_nPrecfgType = t; }
-  int GetPrecfgType() const { return m_nPrecfgType; }
+  // The name of the message's runtime class record (empty without one): the
+  // class the registry's adapters are looked up by.
+  std::string GetClassName() const;
+  void SetPrecfgType(int t) { m_ePrecfgType = static_cast<EPrecfgType>(t); }
+  int GetPrecfgType() const { return m_ePrecfgType; }
   // The message owns its target (none until one is set or asked for):
   // SetTargetId stores a copy; GetTargetId makes a TETargetId when there is
   // none and replaces a target of another kind.
@@ -94,19 +96,27 @@ class TEAsn1Message : public TaskAsn1Message {
   // Makes a TETargetId when there is none; a target of another kind stays.
   void SetNeId(uint64_t id, ESinkType type);
 
-  // The first adapter registered for the class whose sink protocol is the
-  // target's and that takes the message; else the registry's adapter named
-  // by the NE application proxy; else null.
-  TEAsn1MessageAdapter* GetMessageAdapter();
-  // The command path: a response goes to its waiter; preconfigured NEs
-  // (0x41018013, or success without sending: -6, or for an asynchronous
-  // message its callback with result 0 and 0); then HandleCommand.
+  // The first adapter registered for the class (GetMessageAdapterVec) whose
+  // sink protocol is the target's and that takes the message; else the
+  // registry's adapter named by the NE application proxy; else null.
+  TEMessageAdapter* GetMessageAdapter() override;
+  // The command path: a response goes to its waiter (HandleResponse);
+  // preconfigured NEs (0x41018013, or success without sending: -6, or for
+  // an asynchronous message its callback with result 0, the message deleted
+  // and 0); then HandleCommand. `deleted` is set when the message deleted
+  // itself; the form without it uses a local flag.
   int HandleMessage() override;
+  virtual int HandleMessage(bool& deleted);
   // The adapter's conversion and send: 0x41018006 without an adapter; a
   // refusal cancels the message. An asynchronous message's callback hears
   // of a failure, and one the adapter had nothing to send for (1) is
-  // deleted and gives 0.
-  int HandleCommand();
+  // deleted (`deleted` set) and gives 0.
+  virtual int HandleCommand();
+  virtual int HandleCommand(bool& deleted);
+  // A response arrived (type 2): by the sync flag its callback runs and the
+  // message is deleted, its PSyncHelp receives it, or the waiting task
+  // wakes. 0.
+  virtual int HandleResponse();
   // The command path for an NE of a known version (written into the target
   // first), without the preconfiguration check: 0x41018006 without an
   // adapter; an adapter's refusal unregisters the message as a source. An
@@ -114,20 +124,15 @@ class TEAsn1Message : public TaskAsn1Message {
   // had nothing to send for (1) is deleted and gives 0.
   int HandleMessage(uint64_t neVersion);
   // A report: the adapter's HandleReport, 0x41018006 without an adapter.
-  int HandleReport();
+  virtual int HandleReport();
   // Deletes the message (one made with new).
   void Destroy();
   // Sends and waits for the answer through the adapter it picks: 0x41018006
   // without one, else the answer's result or the send's error.
   int Send();
 
-  // Adapters for a task message class, in registration order.
-  static void RegisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter);
-  static void UnregisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter);
-  std::vector<TEAsn1MessageAdapter*> GetMessageAdapterVec() const;
-
  private:
-  int m_nPrecfgType;
+  EPrecfgType m_ePrecfgType;
   ZetoTarget* m_pTargetId = nullptr;
 };
 
@@ -138,16 +143,16 @@ class TEAsn1MessageAdapter : public TEMessageAdapter {
   TEAsn1MessageAdapter(unsigned long sinkProtocol, const char* className, unsigned long srcProtocol = 1)
       : TEMessageAdapter(srcProtocol, sinkProtocol), m_pClassName(className) {}
   // A TEAsn1Message whose version the adapter supports.
-  virtual bool CanTranslate(TEMessage* message);
+  bool CanTranslate(TEMessage* message) override;
   virtual bool IsVersionSupport(TEAsn1Message* message) = 0;
   // Converts and sends: 0, or an error (the message is then cancelled).
-  virtual int HandleMessage(TEMessage* message) = 0;
+  int HandleMessage(TEMessage* message) override = 0;
 
  protected:
-  // Counts `unit` as one more awaited sink of `source` (a new record of the
-  // source names `adapter`) and maps the unit back to the source; the caller
-  // holds the message-map guard.
-  static void AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit, TEMessageAdapter* adapter);
+  // Counts `unit` as one more awaited sink of `source` (in a new record of
+  // the source when it has none) and maps the unit back to the source; the
+  // caller holds the message-map guard.
+  static void AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit);
 
   const char* m_pClassName;
 };

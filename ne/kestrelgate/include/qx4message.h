@@ -75,7 +75,7 @@ class TEQx4Message : public TEMessage {
   unsigned long HandleMessage(int handle);
   unsigned long HandleMessage(int handle, unsigned long neId);
   // A report's adapter (that of its command key); other messages have none.
-  TEMessageAdapter* GetMessageAdapter();
+  TEMessageAdapter* GetMessageAdapter() override;
   uint32_t HandleResponse();
   // Parses a received stream (the result table is the adapter's
   // documentation of the Qx4 answers).

@@ -103,7 +103,7 @@ class TEQx5Message : public TEMessage {
   unsigned long HandleMessage(int handle, unsigned long neId);
   // Qx5 messages find their adapters through the framework's maps or the
   // report registry: none here.
-  TEMessageAdapter* GetMessageAdapter();
+  TEMessageAdapter* GetMessageAdapter() override;
   // Parses a received stream: 0; 1 when it was a login answer (0x6101,
   // 0x6122) or a 0xCCCC/0xFDDD command, delivered as a Qx4 answer of key
   // 0x4001 or 0xFDDD already; 0x10000010 no connection for the handle; 0x41018014

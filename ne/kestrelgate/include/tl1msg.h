@@ -126,7 +126,7 @@ class ZetoTL1Msg : public TEMessage {
   int HandleResponse();
   // TL1 messages find their adapters through the framework's message
   // information or the report registry: none here.
-  TEMessageAdapter* GetMessageAdapter();
+  TEMessageAdapter* GetMessageAdapter() override;
   int HandleReport();
 
  private:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +25,8 @@
 #include "support/NeProxies.h"
 #include "support/TraceCapture.h"
 #include "tesmpcontrolprotocol.h"
+#include "tl1msg.h"
+#include "tl1msgadapter.h"
 
 namespace {
 
@@ -111,14 +114,46 @@ TEST(Asn1Target, ProtocolByKindTypeAndVersion) {
   b.SetId(6);
   EXPECT_EQ(-1, a.Compare(b));
   EXPECT_EQ(1, b.Compare(a));
+  // Of another class: the other's class name against this one's.
+  ZetoTarget plain;
+  plain.SetId(0x100000005ull);
+  EXPECT_GT(a.Compare(plain), 0);  // "ZetoTarget" after "TETargetId"
+  EXPECT_EQ(0, a.Compare(a));
+  // A clone is a TETargetId with all five members; CopyFrom keeps the sink
+  // type and takes the texts up to their first zero byte.
+  TETargetId full;
+  full.SetNeId(0x21, SINK_PHYSICAL_NE);
+  full.SetTypeText("77");
+  full.SetVersionText("83886080");
+  std::unique_ptr<ZetoTarget> copy(full.Clone());
+  auto* clone = dynamic_cast<TETargetId*>(copy.get());
+  ASSERT_NE(nullptr, clone);
+  EXPECT_EQ(0x21u, clone->GetNeId());
+  EXPECT_EQ(SINK_PHYSICAL_NE, clone->GetSinkType());
+  EXPECT_EQ(77u, clone->GetDevType());
+  EXPECT_EQ(83886080u, clone->GetVersion());
+  TETargetId logic;
+  logic.SetNeId(0x22, SINK_LOGIC_NE);
+  logic.CopyFrom(full);
+  EXPECT_EQ(0x21u, logic.GetNeId());
+  EXPECT_EQ(SINK_LOGIC_NE, logic.GetSinkType());
+  EXPECT_EQ("83886080", logic.GetVersionText());
+  ZetoTarget zeroed;
+  zeroed.SetTypeText("12");
+  zeroed.SetVersionText("34");
+  logic.CopyFrom(zeroed);
+  EXPECT_EQ(0u, logic.GetNeId());
+  EXPECT_EQ("12", logic.GetTypeText());
 }
 
 class Command : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(Command)
+
  public:
   using TEAsn1Message::TEAsn1Message;
-  std::string GetClassName() const override { return "TestCommand"; }
   std::string answer;
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(Command, TEAsn1Message)
 
 // Converts a Command into two Qx5 commands and its answers back.
 class Qx5Conv : public TEAsn1Qx5MessageAdapter {
@@ -165,12 +200,12 @@ class Asn1Command : public ::testing::Test {
     (void)logins;
     LyrexAdapter::ResetSettings();
     TELyrexProtocolMgr::Destroy();
-    TEAsn1Message::RegisterClassAdapter("TestCommand", &qx4);
-    TEAsn1Message::RegisterClassAdapter("TestCommand", &qx5);
+    TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Command), &qx4);
+    TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Command), &qx5);
   }
   void TearDown() override {
-    TEAsn1Message::UnregisterClassAdapter("TestCommand", &qx4);
-    TEAsn1Message::UnregisterClassAdapter("TestCommand", &qx5);
+    TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Command), &qx4);
+    TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Command), &qx5);
     TELyrexProtocolMgr::Destroy();
     ZetoConnectorMgr::Destroy();
     LyrexAdapter::ResetSettings();
@@ -287,11 +322,11 @@ TEST(Asn1Records, RuntimeClassesAndTheClassName) {
   EXPECT_EQ("Recorded", r.GetClassName());
   EXPECT_TRUE(r.IsKindOf(ZETO_ADAPTER_RUNTIME_CLASS(TEAsn1Message)));
   Qx5Conv conv;
-  TEAsn1Message::RegisterClassAdapter("Recorded", &conv);
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Recorded), &conv);
   r.SetNeId(kNe, SINK_PHYSICAL_NE);
   EXPECT_EQ(&conv, r.GetMessageAdapter());
   EXPECT_EQ(nullptr, m.GetMessageAdapter());
-  TEAsn1Message::UnregisterClassAdapter("Recorded", &conv);
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Recorded), &conv);
 }
 
 struct Heard {
@@ -356,7 +391,9 @@ TEST_F(Asn1Command, CommandPathHandsFailuresToTheCallback) {
   plain.SetNeId(kNe, SINK_PHYSICAL_NE);
   plain.SetSyncFlag(ZETO_MSG_ASYNC);
   receiver->RegisterAsyncMsgCallBack(&plain, ZetoAsyncCallBack{&OnDone2, &none, nullptr});
-  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain.HandleMessage());
+  bool plainDeleted = false;
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain.HandleMessage(plainDeleted));
+  EXPECT_FALSE(plainDeleted);
   EXPECT_EQ(1, none.calls.load());
   EXPECT_EQ(int(ASN1_NO_ADAPTER), none.result.load());
   ZetoAsyncCallBack left;
@@ -368,9 +405,30 @@ TEST_F(Asn1Command, CommandPathHandsFailuresToTheCallback) {
   cmd->SetNeId(kNe, SINK_PHYSICAL_NE);
   cmd->SetSyncFlag(ZETO_MSG_ASYNC);
   receiver->RegisterAsyncMsgCallBack(cmd, ZetoAsyncCallBack{&OnDone2, &nothing, nullptr});
-  EXPECT_EQ(0, cmd->HandleMessage());  // deleted by the command path
+  bool deleted = false;
+  EXPECT_EQ(0, cmd->HandleMessage(deleted));  // deleted by the command path
+  EXPECT_TRUE(deleted);
   EXPECT_EQ(1, nothing.calls.load());
   EXPECT_EQ(1, nothing.result.load());
+
+  // Answered with success for a preconfigured NE: the callback with 0, the
+  // message deleted and said to be.
+  Heard pre;
+  auto* precfg = new Command(2);
+  precfg->SetNeId(0x21, SINK_PHYSICAL_NE);
+  precfg->SetSyncFlag(ZETO_MSG_ASYNC);
+  receiver->RegisterAsyncMsgCallBack(precfg, ZetoAsyncCallBack{&OnDone2, &pre, nullptr});
+  bool preDeleted = false;
+  EXPECT_EQ(0, precfg->HandleMessage(preDeleted));
+  EXPECT_TRUE(preDeleted);
+  EXPECT_EQ(1, pre.calls.load());
+  EXPECT_EQ(0, pre.result.load());
+  // The same for a synchronous message: -6, nothing deleted.
+  Command sync(2);
+  sync.SetNeId(0x21, SINK_PHYSICAL_NE);
+  bool syncDeleted = false;
+  EXPECT_EQ(-6, sync.HandleMessage(syncDeleted));
+  EXPECT_FALSE(syncDeleted);
 
   Heard answered;
   auto* done = new Command();
@@ -481,6 +539,133 @@ TEST(Asn1Answers, HandleResponseReportsAndGoesOn) {
            "'pSource != NULL'.\n REASON: TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null .",
        })
     EXPECT_TRUE(kgtest::TraceCapture::Has(report)) << report;
+}
+
+// The task side's assertion traces name each check by its own line number
+// and go on: the call still answers as it does without the trace.
+class Qx5Bare : public TEAsn1Qx5MessageAdapter {
+ public:
+  int HandleMessageImpl(TEMessage*) override { return 0; }
+  int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 7; }
+};
+class SmpBare : public TEAsn1SMPMessageAdapter {
+ public:
+  int HandleMessageImpl(TEMessage*) override { return 0; }
+  int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 8; }
+};
+class Tl1Bare : public ZetoTL1MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+};
+
+TEST(Asn1Asserts, EachCheckNamesItsLine) {
+  Qx5Bare qx5;
+  SmpBare smp;
+  Tl1Bare tl1;
+  TEAsn1Message source;
+  ZetoTL1Msg empty;
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int want;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"qx5 register without sink",
+       [&] { return qx5.RegisterMessage(&source, nullptr); },
+       -1,
+       {"ASSERT: file asn1adapter, line 947 assertion failed for 'pSink != NULL'.\n REASON: "
+        "TEAsn1Qx5MessageAdapter::RegisterMessage fail, input para pSink=NULL .\n"}},
+      {"smp register without sink",
+       [&] { return smp.RegisterMessage(&source, nullptr); },
+       -1,
+       {"ASSERT: file asn1adapter, line 1411 assertion failed for 'pSink != NULL'.\n REASON: "
+        "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL .\n"}},
+      {"tl1 register without sink",
+       [&] { return tl1.RegisterMessage(&source, nullptr); },
+       -1,
+       {"ASSERT: file asn1adapter, line 1163 assertion failed for 'pSink != NULL'.\n REASON: "
+        "ZetoTL1MessageAdapter::RegisterMessage fail, input para pSink=NULL .\n"}},
+      {"tl1 register without NE messages",
+       [&] { return tl1.RegisterMessage(&source, &empty); },
+       -1,
+       {"ASSERT: file asn1adapter, line 1172 assertion failed for '!msgVct.empty()'.\n REASON:  .\n",
+        " There is not any input msg! \n"}},
+      {"qx5 response neither last nor with messages",
+       [&] { return qx5.HandleResponse(nullptr, nullptr, nullptr, false); },
+       7,
+       {"ASSERT: file asn1adapter, line 904 assertion failed for 'bLastFlag'.",
+        "ASSERT: file asn1adapter, line 905 assertion failed for 'pResult != NULL'.",
+        "ASSERT: file asn1adapter, line 906 assertion failed for 'pSource != NULL'."}},
+      {"smp response neither last nor with messages",
+       [&] { return smp.HandleResponse(nullptr, nullptr, nullptr, false); },
+       8,
+       {"ASSERT: file asn1adapter, line 1366 assertion failed for 'bLastFlag'.\n REASON: "
+        "TEAsn1SMPMessageAdapter::HandleResponse,not the last message .\n",
+        "ASSERT: file asn1adapter, line 1367 assertion failed for 'pResult != NULL'.",
+        "ASSERT: file asn1adapter, line 1368 assertion failed for 'pSource != NULL'."}},
+      {"tl1 report adapter registration without adapter",
+       [&] {
+         ZetoInitTL1MsgAdapter init("ASN1-ASSERT-TEST", nullptr);
+         (void)init;
+         return 0;
+       },
+       0,
+       {"ASSERT: file asn1adapter, line 1246 assertion failed for 'pMsgAdapter != NULL'."}},
+  };
+  for (const Case& c : cases) {
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
+    const int got = c.call();
+    kgtest::TraceCapture::Off();
+    EXPECT_EQ(c.want, got) << c.name;
+    const std::vector<std::string> lines = kgtest::TraceCapture::Lines();
+    ASSERT_EQ(c.lines.size(), lines.size()) << c.name;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(0u, lines[i].find(c.lines[i])) << c.name << ": " << lines[i];
+  }
+}
+
+// A source registered by the task-side adapters itself (not by the
+// framework's send) gets a record of the source and its sinks: no adapter in
+// it, the TL1 record with its collecting message.
+TEST(Asn1Register, ANewRecordHoldsTheSourceAndItsSinks) {
+  SmpBare smp;
+  Tl1Bare tl1;
+  auto* mgr = TEAdapterManager::Instance();
+  struct Case {
+    const char* name;
+    std::function<int(TEAsn1Message*)> reg;
+    TEMessageUnit sink;
+    bool collects;
+  };
+  TESMPMessage smpSink;
+  ZetoTL1Msg tl1Sink;
+  auto* in = new ZetoTL1InputMessage();
+  in->setCmdCode("RTRV");
+  in->appendModifier("EQPT");
+  tl1Sink.addNeMsg(in);
+  const std::vector<Case> cases = {
+      {"smp", [&](TEAsn1Message* src) { return smp.RegisterMessage(src, &smpSink); },
+       TEMessageUnit{static_cast<unsigned long>(smpSink.GetHeadSerial()), 11, 0}, false},
+      {"tl1", [&](TEAsn1Message* src) { return tl1.RegisterMessage(src, &tl1Sink); },
+       TEMessageUnit{static_cast<unsigned long>(in->getSerial()), 10, 0}, true},
+  };
+  unsigned long serial = 7001;
+  for (const Case& c : cases) {
+    TEAsn1Message source;
+    source.SetMessageSerial(serial++);
+    EXPECT_EQ(0, c.reg(&source)) << c.name;
+    bool found = false;
+    TEMessageInfo* info = mgr->FindSrcMsgInfo(source.GetUnit(), found);
+    ASSERT_TRUE(found) << c.name;
+    EXPECT_EQ(&source, info->m_pSourceMessage) << c.name;
+    EXPECT_EQ(nullptr, info->m_pMessageAdapter) << c.name;
+    EXPECT_EQ(1u, info->m_ulSinkCount) << c.name;
+    EXPECT_EQ(c.collects, info->m_pSinkMessage != nullptr) << c.name;
+    EXPECT_EQ(source.GetUnit(), mgr->FindSrcMsgUnit(c.sink, found)) << c.name;
+    EXPECT_TRUE(found) << c.name;
+    mgr->UnRegisterSourceMessage(source.GetUnit());
+  }
 }
 
 }  // namespace

@@ -567,17 +567,19 @@ TEST_F(SmpUnit, MmlEdges) {
 
 // A control command to the SMP peer, answered by serial.
 class SmpCmd : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(SmpCmd)
+
  public:
   explicit SmpCmd(uint32_t code, std::string text) : code(code), text(std::move(text)) {
     SetTimeOut(10);
     SetNeId(0xFFFFFFFF, SINK_PHYSICAL_NE);
   }
-  std::string GetClassName() const override { return "SmpCmd"; }
   uint32_t code;
   std::string text;
   std::vector<std::string> answer;
   bool sinkMappedInAdapter = true;  // the answer's sink still in the framework's maps when the adapter ran
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(SmpCmd, TEAsn1Message)
 
 class SmpAdapter : public TEAsn1SMPMessageAdapter {
  public:
@@ -601,14 +603,16 @@ class SmpAdapter : public TEAsn1SMPMessageAdapter {
 };
 
 class Tl1Cmd : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(Tl1Cmd)
+
  public:
   Tl1Cmd() {
     SetTimeOut(10);
     SetNeId(kNe, SINK_PHYSICAL_NE);
   }
-  std::string GetClassName() const override { return "SmpTl1Cmd"; }
   int complete = -1;
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(Tl1Cmd, TEAsn1Message)
 
 class Tl1Adapter : public kgtest::RtrvEqptAdapter {
  public:
@@ -681,7 +685,7 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   // A control request paired with its answer by serial.
   SmpAdapter smp;
   EXPECT_EQ(11u, smp.GetSrcAdapter());  // the SMP adapter is its source in the SMP process
-  TEAsn1Message::RegisterClassAdapter("SmpCmd", &smp);
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(SmpCmd), &smp);
   SmpCmd states(CMD_SMP_GET_CONNSTATE, "");
   EXPECT_EQ(0, states.Send());
   EXPECT_EQ((std::vector<std::string>{"gne=589825,state=1", "gne=655361,state=0"}), states.answer);
@@ -690,7 +694,7 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   SmpCmd unknown(CMD_SMP_CONNCECT_GNE, "gne=12-1");
   EXPECT_EQ(0, unknown.Send());
   EXPECT_EQ(std::vector<std::string>{"result=1"}, unknown.answer);
-  TEAsn1Message::UnregisterClassAdapter("SmpCmd", &smp);
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(SmpCmd), &smp);
   // A report by its code.
   Reports reports;
   TEInitSMPReportMsgAdapter r(CMD_SMP_GET_CONNSTATE, &reports);
@@ -701,11 +705,11 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   // frame 4 and completes the request.
   ZetoTL1ProtocolAdapter::Instance()->RegisterTL1Commu(kNe, kGne);
   Tl1Adapter tl1;
-  TEAsn1Message::RegisterClassAdapter("SmpTl1Cmd", &tl1);
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Tl1Cmd), &tl1);
   Tl1Cmd cmd;
   EXPECT_EQ(0, cmd.Send());
   EXPECT_EQ(ZetoTL1_COMPLD, cmd.complete);
-  TEAsn1Message::UnregisterClassAdapter("SmpTl1Cmd", &tl1);
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Tl1Cmd), &tl1);
   // NE MML: the command text in a frame 3, the NE's answer and its echo
   // request in frames 4; the echo is answered.
   auto* mml = new MmlNe(kMmlNe);
@@ -750,10 +754,10 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   Control(R"({"op": "ne-data", "protocol": 6, "hex": "00"})");
   Control(R"({"op": "ne-data", "protocol": 11, "hex": "00"})");
   SmpCmd again(CMD_SMP_ADD_GNE, "gne=12-1");
-  TEAsn1Message::RegisterClassAdapter("SmpCmd", &smp);
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(SmpCmd), &smp);
   EXPECT_EQ(0, again.Send());
   EXPECT_EQ(std::vector<std::string>{"result=0"}, again.answer);
-  TEAsn1Message::UnregisterClassAdapter("SmpCmd", &smp);
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(SmpCmd), &smp);
   // A head announcing too much resets the link, which is dialled again.
   Control(R"({"op": "raw", "hex": "0000000000000000000000000000000900010000ffffffff"})");
   EXPECT_TRUE(WaitFor([&] { return sim.Log().find("raw") != std::string::npos; }));

@@ -36,14 +36,16 @@ std::string Name(int i) {
 }
 
 class AllCmd : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(AllCmd)
+
  public:
   AllCmd() {
     SetTimeOut(120);
     SetNeId(kNeBase, SINK_PHYSICAL_NE);
   }
-  std::string GetClassName() const override { return "AllCmd"; }
   std::map<unsigned long, int> answers;
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(AllCmd, TEAsn1Message)
 
 class AllAdapter : public ZetoTL1MessageAdapter {
  public:
@@ -106,7 +108,7 @@ TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
   Alarms alarms;
   adapter->AddMmlMsgAdapter("REPT_ALM_EQPT", &alarms);
   AllAdapter all;
-  TEAsn1Message::RegisterClassAdapter("AllCmd", &all);
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(AllCmd), &all);
   ZetoTL1ConnectionHandler handler;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kNes; ++i) {
@@ -139,7 +141,7 @@ TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(connected - start).count()),
               kNes * kAlarms,
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(done - connected).count()));
-  TEAsn1Message::UnregisterClassAdapter("AllCmd", &all);
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(AllCmd), &all);
   ZetoConnectorMgr::Destroy();
   ZetoTL1ProtocolMgr::Destroy();
   TELyrexProtocolMgr::Destroy();

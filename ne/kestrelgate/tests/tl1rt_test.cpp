@@ -60,6 +60,8 @@ struct Answer {
 
 // A task command to one or more TL1 NEs.
 class Tl1Cmd : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(Tl1Cmd)
+
  public:
   Tl1Cmd(std::vector<unsigned long> nes, std::string verb, std::vector<std::string> mods, std::string aid,
          std::string params)
@@ -71,7 +73,6 @@ class Tl1Cmd : public TEAsn1Message {
     SetTimeOut(10);
     SetNeId(this->nes.front(), SINK_PHYSICAL_NE);
   }
-  std::string GetClassName() const override { return "Tl1Cmd"; }
   std::vector<unsigned long> nes;
   std::string verb;
   std::vector<std::string> mods;
@@ -79,6 +80,7 @@ class Tl1Cmd : public TEAsn1Message {
   std::map<unsigned long, Answer> answers;
   std::vector<std::string> sentTexts;  // the texts after the send (wiped)
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(Tl1Cmd, TEAsn1Message)
 
 class Tl1Adapter : public ZetoTL1MessageAdapter {
  public:
@@ -206,10 +208,10 @@ class Tl1Sim : public ::testing::Test {
     TELyrexProtocolMgr::Instance()->Init();
     ASSERT_EQ(0, ZetoTL1ProtocolMgr::Instance()->Init());
     adapter = ZetoTL1ProtocolAdapter::Instance();
-    TEAsn1Message::RegisterClassAdapter("Tl1Cmd", &cmds);
+    TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Tl1Cmd), &cmds);
   }
   void TearDown() override {
-    TEAsn1Message::UnregisterClassAdapter("Tl1Cmd", &cmds);
+    TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Tl1Cmd), &cmds);
     RegisterTraceHexDataCBFunc(nullptr);
     ZetoConnectorMgr::Destroy();
     ZetoTL1ProtocolMgr::Destroy();
@@ -809,10 +811,12 @@ TEST_F(Tl1Sim, RecyclingOnTheHostClock) {
 // released, the source under its write lock and the in-delivery time-out,
 // and the thread's information registered; reports carry it too.
 class InfoCmd : public Tl1Cmd {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(InfoCmd)
+
  public:
   using Tl1Cmd::Tl1Cmd;
-  std::string GetClassName() const override { return "InfoCmd"; }
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(InfoCmd, Tl1Cmd)
 
 class UnlockedTl1Answers : public Tl1Adapter, public kgtest::HandlingSeen {
  public:
@@ -840,11 +844,11 @@ TEST_F(Tl1Sim, ThreadInformationModeReleasesTheMapLock) {
   LyrexAdapter::g_nMsgHandleMode = 0;
   Connect();
   UnlockedTl1Answers answers;
-  TEAsn1Message::RegisterClassAdapter("InfoCmd", &answers);
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(InfoCmd), &answers);
   InfoCmd cmd({kNeB}, "RTRV", {"EQPT"}, "", "");
   EXPECT_EQ(0, cmd.Send());
   if (answers.other.joinable()) answers.other.join();
-  TEAsn1Message::UnregisterClassAdapter("InfoCmd", &answers);
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(InfoCmd), &answers);
   // The answer itself arrived whole.
   EXPECT_EQ(ZetoTL1_COMPLD, cmd.answers[kNeB].complete);
   EXPECT_EQ((std::vector<std::string>{"1-1/OK", "1-2/FAIL", "1-1/OK", "1-2/FAIL"}), cmd.answers[kNeB].lines);

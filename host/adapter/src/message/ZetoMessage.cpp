@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,25 +71,11 @@ void AwaitSourceLockRelease(uint64_t seen) {
   g_srcLockCv.wait_for(l, kSrcLockSlice, [&] { return g_srcLockReleases != seen; });
 }
 
-// The message-map guards this thread holds, and the wake-up calls of the
-// synchronous waiters it finished under them, made once the last is gone.
-thread_local int t_mapGuards = 0;
-thread_local std::vector<std::pair<ZetoAsn1Message*, int>> t_pendingWakes;
-
 }  // namespace
 
-TEMsgMapGuard::TEMsgMapGuard() {
-  TEAdapterManager::Instance()->AcquireMsgMapMtx();
-  ++t_mapGuards;
-}
+TEMsgMapGuard::TEMsgMapGuard() { TEAdapterManager::Instance()->AcquireMsgMapMtx(); }
 
-TEMsgMapGuard::~TEMsgMapGuard() {
-  TEAdapterManager::Instance()->ReleaseMsgMapMtx();
-  if (--t_mapGuards != 0 || t_pendingWakes.empty()) return;
-  // Each waiter lives until its wake-up call has ended (m_bWaking).
-  for (size_t i = 0; i < t_pendingWakes.size(); ++i) t_pendingWakes[i].first->WakeWaiter(t_pendingWakes[i].second);
-  t_pendingWakes.clear();
-}
+TEMsgMapGuard::~TEMsgMapGuard() { TEAdapterManager::Instance()->ReleaseMsgMapMtx(); }
 
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEMessage, ZetoAdapterObject)
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(ZetoAsn1Message, TEMessage)
@@ -110,6 +98,39 @@ TEMessageUnit TEMessage::GetUnit() const {
 }
 
 void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit()); }
+
+namespace {
+
+// The message adapters of each message class, in registration order.
+std::mutex g_classAdapterMutex;
+std::map<const ZetoAdapterRuntimeClass*, std::vector<TEMessageAdapter*>>& ClassAdapters() {
+  static auto* adapters = new std::map<const ZetoAdapterRuntimeClass*, std::vector<TEMessageAdapter*>>();
+  return *adapters;
+}
+
+}  // namespace
+
+std::vector<TEMessageAdapter*> TEMessage::GetMessageAdapterVec() const {
+  const ZetoAdapterRuntimeClass* cls = GetRuntimeClass();
+  std::lock_guard<std::mutex> l(g_classAdapterMutex);
+  auto it = ClassAdapters().find(cls);
+  return it == ClassAdapters().end() ? std::vector<TEMessageAdapter*>() : it->second;
+}
+
+void TEMessage::RegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter) {
+  if (cls == nullptr || adapter == nullptr) return;
+  std::lock_guard<std::mutex> l(g_classAdapterMutex);
+  auto& adapters = ClassAdapters()[cls];
+  if (std::find(adapters.begin(), adapters.end(), adapter) == adapters.end()) adapters.push_back(adapter);
+}
+
+void TEMessage::UnRegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter) {
+  std::lock_guard<std::mutex> l(g_classAdapterMutex);
+  auto it = ClassAdapters().find(cls);
+  if (it == ClassAdapters().end()) return;
+  it->second.erase(std::remove(it->second.begin(), it->second.end(), adapter), it->second.end());
+  if (it->second.empty()) ClassAdapters().erase(it);
+}
 
 ZetoAsn1Message::~ZetoAsn1Message() {
   if (m_nSyncFlag == ZETO_MSG_ASYNC) ZetoAsyncMessageReceiver::Instance()->UnRegisterAsyncMsgCallBack(this);
@@ -139,10 +160,9 @@ void ZetoAsn1Message::Finish(int result) {
   // the message as soon as it sees it done.
   PSyncHelp* const helper = m_nSyncFlag == ZETO_MSG_PSYNC ? m_pSyncHelp : nullptr;
   if (m_nSyncFlag == ZETO_MSG_SYNC) {
-    // The waiter is woken after the map lock is released (when this thread
-    // holds it), so that it does not wake only to wait for that lock;
-    // m_bWaking holds off the deletion of the message until the wake-up
-    // call has returned.
+    // The arrived flag is set under the wait mutex and the waiter signalled
+    // at once; m_bWaking holds off the deletion of the message until the
+    // wake-up call has returned.
     int wakeFd;
     {
       std::lock_guard<std::mutex> lock(m_waitMutex);
@@ -153,10 +173,7 @@ void ZetoAsn1Message::Finish(int result) {
       wakeFd = t_readingFor != this ? m_nReadWakeFd : -1;
       m_bReadWoken = wakeFd >= 0;
     }
-    if (t_mapGuards > 0)
-      t_pendingWakes.emplace_back(this, wakeFd);
-    else
-      WakeWaiter(wakeFd);
+    WakeWaiter(wakeFd);
     return;
   }
   {
@@ -358,6 +375,16 @@ void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink)
   if (!found) return;
   mgr->InsertToUnitMap(sink, source);
   info->AddSinkMessage(sink);
+}
+
+int TEMessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
+  if (source == nullptr || sink == nullptr) return -1;
+  TEMsgMapGuard g;
+  bool found = false;
+  TEAdapterManager::Instance()->FindSrcMsgInfo(source->GetUnit(), found);
+  if (!found) return -1;
+  RegisterSinkMessage(source->GetUnit(), sink->GetUnit());
+  return 0;
 }
 
 void TEMessageInfo::AddSinkMessage(const TEMessageUnit&) {

@@ -2,11 +2,8 @@
 // of the Qx message adapters.
 #include "asn1adapter.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "ZetoProcess.h"
@@ -23,11 +20,15 @@
 
 namespace {
 
-std::mutex g_ClassLock;
-std::map<std::string, std::vector<TEAsn1MessageAdapter*>>& ClassAdapters() {
-  static auto* m = new std::map<std::string, std::vector<TEAsn1MessageAdapter*>>();
-  return *m;
-}
+// The line numbers the task side's assertion traces name: each names its
+// check by the same number wherever the code stands.
+constexpr int kQx5RspLastLine = 904;  // 905 no result, 906 no source
+constexpr int kQx5RegisterLine = 947;
+constexpr int kTl1RegisterLine = 1163;
+constexpr int kTl1NoMsgLine = 1172;
+constexpr int kTl1InitLine = 1246;
+constexpr int kSmpRspLastLine = 1366;  // 1367 no result, 1368 no source
+constexpr int kSmpRegisterLine = 1411;
 
 uint64_t Decimal(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
@@ -45,30 +46,25 @@ uint64_t TETargetId::GetVersion() const { return Decimal(m_strVersion); }
 
 uint64_t TETargetId::GetDevType() const { return Decimal(m_strDevType); }
 
-int TETargetId::Compare(const TETargetId& o) const {
+int TETargetId::Compare(const ZetoTarget& o) const {
   if (this == &o) return 0;
   const ZetoAdapterRuntimeClass* mine = GetRuntimeClass();
   const ZetoAdapterRuntimeClass* theirs = o.GetRuntimeClass();
   if (mine == nullptr || theirs == nullptr) return -1;
   if (mine != theirs) return std::strcmp(theirs->m_lpszClassName, mine->m_lpszClassName);
-  const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(m_ullNeId) - static_cast<uint32_t>(o.m_ullNeId));
+  const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(m_ullId) - static_cast<uint32_t>(o.GetId()));
   return d == 0 ? 0 : (d < 0 ? -1 : 1);
 }
 
-void TETargetId::CopyFrom(const TETargetId& o) {
-  m_ullNeId = o.m_ullNeId;
-  m_ullSecond = o.m_ullSecond;
-  m_strDevType = o.m_strDevType;
-  m_strVersion = o.m_strVersion;
-}
+void TETargetId::CopyFrom(const ZetoTarget& o) { ZetoTarget::CopyFrom(o); }
 
 int TETargetId::GetProtocolID() {
-  if (m_ullNeId == 0xFFFFFFFFull) return 11;
+  if (m_ullId == 0xFFFFFFFFull) return 11;
   if (m_eSinkType != SINK_PHYSICAL_NE && m_eSinkType != SINK_LOGIC_NE) return 2;
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   if (proxy == nullptr) return 2;
   const bool physical = m_eSinkType == SINK_PHYSICAL_NE;
-  const unsigned long ne = static_cast<unsigned long>(m_ullNeId);
+  const unsigned long ne = static_cast<unsigned long>(m_ullId);
   unsigned long devType = 0;
   if (physical ? proxy->GetNEType(devType, ne) : proxy->GetLogicNEType(devType, ne))
     SetDevType(devType);
@@ -106,10 +102,11 @@ int TETargetId::GetProtocolID() {
 ZETO_ADAPTER_IMPLEMENT_DYNCREATE(TETargetId, ZetoTarget)
 // A message made through its runtime record answers commands for
 // preconfigured NEs with success (preconfiguration type 2).
-ZetoAdapterObject* TEAsn1Message::CreateObject() { return new TEAsn1Message(2); }
+ZetoAdapterObject* TEAsn1Message::CreateObject() { return new TEAsn1Message(PRECFG_ANSWER_SUCCESS); }
 ZETO_ADAPTER_IMPLEMENT_RECORD(TEAsn1Message, TaskAsn1Message, &TEAsn1Message::CreateObject)
 
-TEAsn1Message::TEAsn1Message(int precfgType) : TaskAsn1Message(nullptr, REQUEST, 60), m_nPrecfgType(precfgType) {}
+TEAsn1Message::TEAsn1Message(int precfgType)
+    : TaskAsn1Message(nullptr, REQUEST, 60), m_ePrecfgType(static_cast<EPrecfgType>(precfgType)) {}
 
 // An asynchronous request dropped before its answer leaves no entries.
 TEAsn1Message::~TEAsn1Message() {
@@ -121,9 +118,8 @@ TEAsn1Message::~TEAsn1Message() {
 }
 
 void TEAsn1Message::SetTargetId(const TETargetId& t) {
-  auto* copy = new TETargetId(t);
   delete m_pTargetId;
-  m_pTargetId = copy;
+  m_pTargetId = t.Clone();
 }
 
 TETargetId& TEAsn1Message::GetTargetId() {
@@ -159,82 +155,73 @@ uint32_t TEAsn1Message::GetNeId(uint64_t& neId) const {
   return 0;
 }
 
-void TEAsn1Message::RegisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter) {
-  if (adapter == nullptr) return;
-  std::lock_guard<std::mutex> l(g_ClassLock);
-  auto& v = ClassAdapters()[className];
-  if (std::find(v.begin(), v.end(), adapter) == v.end()) v.push_back(adapter);
-}
-
-void TEAsn1Message::UnregisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter) {
-  std::lock_guard<std::mutex> l(g_ClassLock);
-  auto it = ClassAdapters().find(className);
-  if (it == ClassAdapters().end()) return;
-  it->second.erase(std::remove(it->second.begin(), it->second.end(), adapter), it->second.end());
-}
-
-std::vector<TEAsn1MessageAdapter*> TEAsn1Message::GetMessageAdapterVec() const {
-  std::lock_guard<std::mutex> l(g_ClassLock);
-  auto it = ClassAdapters().find(GetClassName());
-  return it == ClassAdapters().end() ? std::vector<TEAsn1MessageAdapter*>() : it->second;
-}
-
-TEAsn1MessageAdapter* TEAsn1Message::GetMessageAdapter() {
-  const std::vector<TEAsn1MessageAdapter*> adapters = GetMessageAdapterVec();
+TEMessageAdapter* TEAsn1Message::GetMessageAdapter() {
+  const std::vector<TEMessageAdapter*> adapters = GetMessageAdapterVec();
   if (adapters.empty()) return nullptr;
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   unsigned long version = 0;
   if (proxy != nullptr && proxy->isNeedChgMsgVersion(this, version)) GetTargetId().SetVersion(version);
   const int protocol = GetTargetId().GetProtocolID();
-  for (TEAsn1MessageAdapter* a : adapters)
+  for (TEMessageAdapter* a : adapters)
     if (a != nullptr && static_cast<int>(a->GetSinkAdapter()) == protocol && a->CanTranslate(this)) return a;
   if (proxy == nullptr) return nullptr;
   std::string adapterName, moduleFile;
   proxy->GetMsgAdapter(*this, adapterName, moduleFile);
   if (adapterName.empty() || moduleFile.empty()) return nullptr;
-  return dynamic_cast<TEAsn1MessageAdapter*>(
-      TELyrexMsgAdapterMgr::Instance()->FindMsgAdapter(GetClassName(), adapterName, moduleFile));
+  return TELyrexMsgAdapterMgr::Instance()->FindMsgAdapter(GetClassName(), adapterName, moduleFile);
 }
 
 int TEAsn1Message::HandleMessage() {
-  if (GetType() == RESPONSE) {
-    // The response path: the waiting task, callback or helper hears of it.
-    Finish(GetResult());
-    return 0;
-  }
-  SetType(REQUEST);
-  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  bool deleted = false;
+  return HandleMessage(deleted);
+}
+
+int TEAsn1Message::HandleMessage(bool& deleted) {
+  if (GetType() == RESPONSE) return HandleResponse();
   uint64_t neId = 0;  // 0 without a TETargetId
   GetNeId(neId);
+  SetType(REQUEST);
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   const unsigned long ne = static_cast<unsigned long>(neId);
   const auto* target = dynamic_cast<const TETargetId*>(m_pTargetId);
   const bool physical = target != nullptr && target->GetSinkType() == SINK_PHYSICAL_NE;
   const bool preconfigured =
       proxy != nullptr && (physical ? proxy->IsPreconfigNE(ne) : proxy->IsPreconfigLogicNE(ne));
-  if (preconfigured) {
-    if (m_nPrecfgType == 1) {
-      SetResult(static_cast<int>(ASN1_PRECONFIGURED));
-      return static_cast<int>(ASN1_PRECONFIGURED);
-    }
-    SetResult(0);
-    if (GetSyncFlag() == ZETO_MSG_ASYNC) {
-      Finish(0);  // the callback, then the message is deleted
-      return 0;
-    }
-    return -6;
+  if (!preconfigured) return HandleCommand(deleted);
+  if (m_ePrecfgType == PRECFG_REFUSE) {
+    SetResult(static_cast<int>(ASN1_PRECONFIGURED));
+    return static_cast<int>(ASN1_PRECONFIGURED);
   }
-  return HandleCommand();
+  SetResult(0);
+  if (GetSyncFlag() == ZETO_MSG_ASYNC) {
+    // The registered callback hears of the success and the message is
+    // deleted: deleted with its registration left behind, the receiver's
+    // deadline would later call back on a freed message.
+    Finish(0);
+    deleted = true;
+    return 0;
+  }
+  return -6;
+}
+
+int TEAsn1Message::HandleResponse() {
+  // By the sync flag: the callback runs and the message is deleted, the
+  // PSyncHelp receives it (signalled on the last one), or the waiting task
+  // wakes.
+  Finish(GetResult());
+  return 0;
 }
 
 namespace {
 
 // An asynchronous message that failed: the registered callback hears of the
 // failure; nothing to send (1) ends the message here, answered 0.
-int HandOverFailure(TEAsn1Message* message, int r) {
+int HandOverFailure(TEAsn1Message* message, int r, bool& deleted) {
   message->SetResult(r);
   ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(message);
   if (r == 1) {
     delete message;
+    deleted = true;
     return 0;
   }
   return r;
@@ -243,8 +230,13 @@ int HandOverFailure(TEAsn1Message* message, int r) {
 }  // namespace
 
 int TEAsn1Message::HandleCommand() {
+  bool deleted = false;
+  return HandleCommand(deleted);
+}
+
+int TEAsn1Message::HandleCommand(bool& deleted) {
   const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
-  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  TEMessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "ZetoAsn1Message::HandleCommand,no message adapter! %s", GetClassName().c_str());
     if (async) {
@@ -259,13 +251,13 @@ int TEAsn1Message::HandleCommand() {
     TEMsgMapGuard g;
     CancelMessage();
   }
-  return async ? HandOverFailure(this, r) : r;
+  return async ? HandOverFailure(this, r, deleted) : r;
 }
 
 int TEAsn1Message::HandleMessage(uint64_t neVersion) {
   GetTargetId().SetVersion(neVersion);
   const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
-  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  TEMessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "NO messaeg adapter! \n");
     if (async) {
@@ -277,11 +269,12 @@ int TEAsn1Message::HandleMessage(uint64_t neVersion) {
   const int r = adapter->HandleMessage(this);
   if (r == 0) return 0;
   TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit());
-  return async ? HandOverFailure(this, r) : r;
+  bool deleted = false;
+  return async ? HandOverFailure(this, r, deleted) : r;
 }
 
 int TEAsn1Message::HandleReport() {
-  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  TEMessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "NO messaeg adapter! \n");
     return static_cast<int>(ASN1_NO_ADAPTER);
@@ -306,7 +299,7 @@ bool TEAsn1MessageAdapter::CanTranslate(TEMessage* message) {
   return IsVersionSupport(m);
 }
 
-void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit, TEMessageAdapter* adapter) {
+void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit) {
   TEAdapterManager* mgr = TEAdapterManager::Instance();
   const TEMessageUnit sourceUnit = source->GetUnit();
   bool found = false;
@@ -316,7 +309,6 @@ void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit&
   } else {
     TEMessageInfo fresh;
     fresh.m_pSourceMessage = source;
-    fresh.m_pMessageAdapter = adapter;
     fresh.AddSinkMessage(unit);
     mgr->InsertToInfoMap(sourceUnit, fresh);
   }
@@ -325,12 +317,14 @@ void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit&
 
 int TEAsn1Qx5MessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
   const bool bLastFlag = last;
-  LyrexAdapterAssert(bLastFlag, "TEAsn1Qx5MessageAdapter::HandleResponse,返回的不是最后一个响应消息");
+  if (!bLastFlag)
+    LyrexAdapterAssertReport(__FILE__, kQx5RspLastLine, "bLastFlag",
+                             "TEAsn1Qx5MessageAdapter::HandleResponse,返回的不是最后一个响应消息");
   if (result == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+    LyrexAdapterAssertReport(__FILE__, kQx5RspLastLine + 1, "pResult != NULL",
                              "TEAsn1Qx5MessageAdapter::HandleResponse，宿消息指针为空");
   if (source == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
+    LyrexAdapterAssertReport(__FILE__, kQx5RspLastLine + 2, "pSource != NULL",
                              "TEAsn1Qx5MessageAdapter::HandleResponse，源消息指针为空");
   return HandleResponseImpl(result, source, param);
 }
@@ -342,7 +336,8 @@ int TEAsn1Qx5MessageAdapter::HandleReport(TEMessage*) {
 
 int TEAsn1Qx5MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx5Message* sink) {
   if (sink == nullptr) {
-    LyrexAdapterAssert(sink != nullptr, "TEAsn1Qx5MessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    LyrexAdapterAssertReport(__FILE__, kQx5RegisterLine, "pSink != NULL",
+                             "TEAsn1Qx5MessageAdapter::RegisterMessage fail, input para pSink=NULL");
     return -1;
   }
   if (source == nullptr) return -1;
@@ -405,7 +400,8 @@ int TEAsn1Qx4MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx4Message
   TEMsgMapGuard g;
   const uint64_t version = source->GetTargetId().GetVersion();
   if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
-  AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), 2, 0}, nullptr);
+  const unsigned long protocol = sink->ProtocolInstance() != nullptr ? sink->ProtocolInstance()->GetProtocolID() : 2;
+  AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), protocol, 0});
   return 0;
 }
 
@@ -419,12 +415,14 @@ TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter()
 
 int TEAsn1SMPMessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
   const bool bLastFlag = last;
-  LyrexAdapterAssert(bLastFlag, "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
+  if (!bLastFlag)
+    LyrexAdapterAssertReport(__FILE__, kSmpRspLastLine, "bLastFlag",
+                             "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
   if (result == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+    LyrexAdapterAssertReport(__FILE__, kSmpRspLastLine + 1, "pResult != NULL",
                              "TEAsn1SMPMessageAdapter::HandleResponse，SINK message is null");
   if (source == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
+    LyrexAdapterAssertReport(__FILE__, kSmpRspLastLine + 2, "pSource != NULL",
                              "TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null");
   return HandleResponseImpl(result, source, param);
 }
@@ -436,12 +434,13 @@ int TEAsn1SMPMessageAdapter::HandleReport(TEMessage*) {
 
 int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage* sink) {
   if (sink == nullptr) {
-    LyrexAdapterAssert(sink != nullptr, "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    LyrexAdapterAssertReport(__FILE__, kSmpRegisterLine, "pSink != NULL",
+                             "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL");
     return -1;
   }
   if (source == nullptr) return -1;
   TEMsgMapGuard g;
-  AwaitSink(source, TEMessageUnit{static_cast<unsigned long>(sink->GetHeadSerial()), 11ul, 0}, this);
+  AwaitSink(source, TEMessageUnit{static_cast<unsigned long>(sink->GetHeadSerial()), 11ul, 0});
   return 0;
 }
 
@@ -449,12 +448,13 @@ int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage
 
 int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* sink) {
   if (sink == nullptr) {
-    LyrexAdapterAssert(sink != nullptr, "ZetoTL1MessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    LyrexAdapterAssertReport(__FILE__, kTl1RegisterLine, "pSink != NULL",
+                             "ZetoTL1MessageAdapter::RegisterMessage fail, input para pSink=NULL");
     return -1;
   }
   ZetoTL1NeMsgVct& msgs = *sink->getMsgVect();
   if (msgs.empty()) {
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "!msgVct.empty()", "");
+    LyrexAdapterAssertReport(__FILE__, kTl1NoMsgLine, "!msgVct.empty()", "");
     LyrexAdapterTrace(3, " There is not any input msg! \n");
     return -1;
   }
@@ -467,7 +467,6 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
   if (!found) {
     TEMessageInfo fresh;
     fresh.m_pSourceMessage = source;
-    fresh.m_pMessageAdapter = this;
     mgr->InsertToInfoMap(sourceUnit, fresh);
     info = mgr->FindSrcMsgInfo(sourceUnit, found);
   }
@@ -497,7 +496,7 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
 
 ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter) {
   if (adapter == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pMsgAdapter != NULL",
+    LyrexAdapterAssertReport(__FILE__, kTl1InitLine, "pMsgAdapter != NULL",
                              "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter,TL1消息适配器为空");
   ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter(key, adapter);
 }

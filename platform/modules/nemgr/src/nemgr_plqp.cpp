@@ -31,7 +31,6 @@ namespace {
 
 constexpr unsigned char kTaskMgr = 1;
 constexpr int kAnswerWaitSec = 20;
-const char* const kClass = "NemgrPlqpCommand";
 constexpr unsigned long kPlqpProtocol = 4;
 constexpr size_t kQxHead = 16, kPlqpHead = sizeof(TEPLQPHead);
 // A Qx packet holds at most 918 bytes: what is left for the command's data.
@@ -46,6 +45,8 @@ std::mutex g_awaitLock;
 std::map<uint32_t, uint32_t> g_awaited;
 
 class NemgrPlqpCommand : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(NemgrPlqpCommand)
+
  public:
   NemgrPlqpCommand(uint32_t neId, uint16_t code, std::string data, bool login)
       : m_neId(neId), m_code(code), m_data(std::move(data)), m_login(login) {
@@ -53,7 +54,6 @@ class NemgrPlqpCommand : public TEAsn1Message {
     SetTimeOut(kAnswerWaitSec);
   }
   ~NemgrPlqpCommand() override { std::fill(m_data.begin(), m_data.end(), '\0'); }
-  std::string GetClassName() const override { return kClass; }
   uint32_t m_neId;
   uint16_t m_code;
   std::string m_data;
@@ -64,6 +64,7 @@ class NemgrPlqpCommand : public TEAsn1Message {
   uint32_t m_neResult = 0;
   std::string m_answer;
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(NemgrPlqpCommand, TEAsn1Message)
 
 uint32_t NextSerial() {
   uint32_t s = ++g_serial;
@@ -224,7 +225,7 @@ namespace nemgr_plqp {
 
 void Start() {
   if (g_running.exchange(true)) return;
-  TEAsn1Message::RegisterClassAdapter(kClass, &Adapter());
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrPlqpCommand), &Adapter());
   TEPLQPProtocolAdapter* p = TEPLQPProtocolAdapter::Instance();
   p->AcquirePLQPMsgAdaptMtx();
   p->RegistPLQPAdapter(&Adapter());
@@ -233,7 +234,7 @@ void Start() {
 
 void Stop() {
   if (!g_running.exchange(false)) return;
-  TEAsn1Message::UnregisterClassAdapter(kClass, &Adapter());
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrPlqpCommand), &Adapter());
   if (TEPLQPProtocolAdapter* p = TEPLQPProtocolAdapter::Existing()) {
     p->AcquirePLQPMsgAdaptMtx();
     p->UnRegistPLQPAdapter(&Adapter());

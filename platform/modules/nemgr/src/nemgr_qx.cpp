@@ -43,7 +43,6 @@ namespace {
 constexpr unsigned char kTaskMgr = 1;
 // How long a command waits for its NE's answer.
 constexpr int kAnswerWaitSec = 20;
-const char* const kClass = "NemgrQxCommand";
 
 std::atomic<bool> g_running{false};
 nemgr::GneLinks g_links;
@@ -126,6 +125,8 @@ LoginSerials& AwaitedLogins() {
 
 // One command to one NE, with what the NE answered.
 class NemgrQxCommand : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(NemgrQxCommand)
+
  public:
   NemgrQxCommand(uint32_t neId, uint16_t code, std::string params) : m_code(code), m_params(std::move(params)) {
     SetNeId(neId, SINK_PHYSICAL_NE);
@@ -135,7 +136,6 @@ class NemgrQxCommand : public TEAsn1Message {
   ~NemgrQxCommand() override {
     if (m_loginSerialTaken) AwaitedLogins().Give(m_loginSerial);
   }
-  std::string GetClassName() const override { return kClass; }
   uint64_t m_loginSerial = 0;
   bool m_loginSerialTaken = false;
   uint16_t m_code;
@@ -147,6 +147,7 @@ class NemgrQxCommand : public TEAsn1Message {
   // NE's login test.
   bool m_skipLogin = false;
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(NemgrQxCommand, TEAsn1Message)
 
 bool IsLoginCode(uint16_t code) { return code == 0x6101 || code == 0x6122; }
 
@@ -463,16 +464,16 @@ namespace nemgr_qx {
 
 void Start() {
   if (g_running.exchange(true)) return;
-  TEAsn1Message::RegisterClassAdapter(kClass, &Qx5Adapter());
-  TEAsn1Message::RegisterClassAdapter(kClass, &Qx4Adapter());
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrQxCommand), &Qx5Adapter());
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrQxCommand), &Qx4Adapter());
   // TL1 and SMP gateways are opened by their own roads.
   g_links.OpenAll(&IsQxGne, &Handler(), "");
 }
 
 void Stop() {
   if (!g_running.exchange(false)) return;
-  TEAsn1Message::UnregisterClassAdapter(kClass, &Qx5Adapter());
-  TEAsn1Message::UnregisterClassAdapter(kClass, &Qx4Adapter());
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrQxCommand), &Qx5Adapter());
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrQxCommand), &Qx4Adapter());
   Reports().Clear();
   g_links.CloseAll();
 }

@@ -45,7 +45,6 @@ namespace {
 constexpr unsigned long kSmpTarget = 0xFFFFFFFFul;
 // How long a control command waits for the peer's answer.
 constexpr int kControlWaitSec = 10;
-const char* const kClass = "NemgrSmpControl";
 
 std::atomic<bool> g_running{false};
 std::atomic<bool> g_linkUp{false};
@@ -93,16 +92,18 @@ void SetState(unsigned long gne, int state) {
 
 // One control command to the SMP peer, with the commands of its answer.
 class NemgrSmpControl : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(NemgrSmpControl)
+
  public:
   NemgrSmpControl(uint32_t code, std::string text) : m_code(code), m_text(std::move(text)) {
     SetNeId(kSmpTarget, SINK_PHYSICAL_NE);
     SetTimeOut(kControlWaitSec);
   }
-  std::string GetClassName() const override { return kClass; }
   uint32_t m_code;
   std::string m_text;
   std::vector<std::string> m_answer;
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(NemgrSmpControl, TEAsn1Message)
 
 class ControlAdapter : public TEAsn1SMPMessageAdapter {
  public:
@@ -483,7 +484,7 @@ void Start() {
     g_stopJobs = false;
   }
   g_worker = std::thread(&WorkerLoop);
-  TEAsn1Message::RegisterClassAdapter(kClass, &Adapter());
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrSmpControl), &Adapter());
   TESMPControlProtocolAdapter::Instance()->AddRptMsgAdapter(CMD_SMP_GET_CONNSTATE, &Reports());
   InstallCallbacks(true);
   InstallWrap(true);
@@ -547,7 +548,7 @@ void Stop() {
   if (g_worker.joinable()) g_worker.join();
   InstallCallbacks(false);
   InstallWrap(false);
-  TEAsn1Message::UnregisterClassAdapter(kClass, &Adapter());
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrSmpControl), &Adapter());
   std::lock_guard<std::mutex> l(g_stateLock);
   for (auto& e : g_states) e.second = 0;
 }

@@ -41,7 +41,6 @@ namespace {
 constexpr unsigned char kTaskMgr = 1;
 // How long a command waits for its NE's answer.
 constexpr int kAnswerWaitSec = 20;
-const char* const kClass = "NemgrTl1Command";
 // Longest command, AID and parameter text a request may carry.
 constexpr size_t kMaxCommand = 64, kMaxText = 4096;
 
@@ -109,6 +108,8 @@ ZetoTL1ConnectionHandler& Handler() {
 
 // One command to one NE, with what the NE answered.
 class NemgrTl1Command : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(NemgrTl1Command)
+
  public:
   NemgrTl1Command(uint32_t neId, std::vector<std::string> words, std::string aid, std::string params)
       : m_words(std::move(words)), m_aid(std::move(aid)), m_params(std::move(params)) {
@@ -116,13 +117,13 @@ class NemgrTl1Command : public TEAsn1Message {
     SetTimeOut(kAnswerWaitSec);
   }
   ~NemgrTl1Command() override { std::fill(m_params.begin(), m_params.end(), '\0'); }
-  std::string GetClassName() const override { return kClass; }
   std::vector<std::string> m_words;  // verb, then modifiers
   std::string m_aid, m_params;
   bool m_answered = false;
   int m_complete = ZetoTL1_COMPLETE_NONE, m_ack = ZetoTL1_ACK_NONE;
   std::vector<std::string> m_lines, m_fields, m_errors;
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(NemgrTl1Command, TEAsn1Message)
 
 // A line's values by position, named by the names of its command,
 // "NAME=value,..."; empty without names.
@@ -416,7 +417,7 @@ namespace nemgr_tl1 {
 
 void Start() {
   if (g_running.exchange(true)) return;
-  TEAsn1Message::RegisterClassAdapter(kClass, &Tl1Adapter());
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrTl1Command), &Tl1Adapter());
   // Registered before any connection is up: autonomous messages of every
   // "REPT" key reach the forwarder.
   ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter("REPT", &Reports());
@@ -425,7 +426,7 @@ void Start() {
 
 void Stop() {
   if (!g_running.exchange(false)) return;
-  TEAsn1Message::UnregisterClassAdapter(kClass, &Tl1Adapter());
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(NemgrTl1Command), &Tl1Adapter());
   Reports().Clear();
   g_links.CloseAll();
 }
