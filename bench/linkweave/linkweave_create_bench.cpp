@@ -38,6 +38,7 @@
 #include "AsnFiberCreate.h"
 #include "BackupNginx.h"
 #include "BenchSupport.h"
+#include "BootTestSupport.h"
 #include "CmdMSG.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
@@ -358,7 +359,7 @@ std::string Nes() {
 struct Setup {
   tolva_test::TempDir dir;
   std::unique_ptr<tolva_test::NatsServer> nats;
-  tolva_test::ChildProcess nemgr, mc, host;
+  tolva_test::ChildProcess nemgr, nemgmt, mc, host;
   backuptest::Nginx nginx;
   std::string root, conf;
 
@@ -382,6 +383,12 @@ struct Setup {
                      dir.File("nemgr.out")) ||
         !WaitFor([&] { return tolva_test::FileExists(dir.File("nemgr.ready")); }, 20000))
       return Fail("the NE manager does not start", dir.File("nemgr.out"));
+    // The NE management service the inventory process asks at start.
+    if (!tolva_test::StartNeManagementStandIn(nemgmt,
+                                              {"APP_CONF_FILE=" + natsConf, "APP_ROOT=" + dir.Path(),
+                                               "NEMGRPEER_SCRIPT=" + dir.File("nemgr.json")},
+                                              dir.File("nemgmt.ready"), dir.File("nemgmt.out")))
+      return Fail("the NE management service does not start", dir.File("nemgmt.out"));
     std::string handle = tolva_test::ReadFile(dir.File("nemgr.ready"));
     handle = handle.substr(0, handle.find('\n'));
     std::string devices;

@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BootTestSupport.h"
 #include "LinkEndReads.h"
 #include "RestPeer.h"
 #include "SysConfReader.h"
@@ -80,7 +81,7 @@ int Requests() {
 tolva_bench::BenchDatabases g_bench;
 std::unique_ptr<tolva_test::TempDir> g_dir;
 std::unique_ptr<tolva_test::NatsServer> g_nats;
-std::unique_ptr<tolva_test::ChildProcess> g_nemgr, g_mc;
+std::unique_ptr<tolva_test::ChildProcess> g_nemgr, g_nemgmt, g_mc;
 std::unique_ptr<tolva_sim::RestPeer> g_ir;
 std::mutex g_mapMutex;
 std::map<std::string, std::string> g_idMap;          // native id -> resource id
@@ -243,6 +244,13 @@ bool Setup() {
                       g_dir->File("nemgr.out")) ||
       !WaitFile(g_dir->File("nemgr.ready"), 20000))
     return false;
+  // The NE management service the inventory process asks at start.
+  g_nemgmt.reset(new tolva_test::ChildProcess());
+  if (!tolva_test::StartNeManagementStandIn(*g_nemgmt,
+                                            {"APP_CONF_FILE=" + conf, "APP_ROOT=" + g_dir->Path(),
+                                             "NEMGRPEER_SCRIPT=" + g_dir->File("nemgr.json")},
+                                            g_dir->File("nemgmt.ready"), g_dir->File("nemgmt.out")))
+    return false;
   std::string handle = tolva_test::ReadFile(g_dir->File("nemgr.ready"));
   handle = handle.substr(0, handle.find('\n'));
   for (int i = 0; i < 2 * kClients; ++i)
@@ -258,7 +266,7 @@ bool Setup() {
 }
 
 void Teardown() {
-  for (auto* p : {&g_mc, &g_nemgr})
+  for (auto* p : {&g_mc, &g_nemgmt, &g_nemgr})
     if (*p) {
       (*p)->Signal(SIGTERM);
       (*p)->Wait(10000);
