@@ -30,8 +30,6 @@ namespace {
 
 unsigned int g_flag = 0;
 
-LocationInfo Here(const char* method, int line) { return LocationInfo("api", method, line); }
-
 }  // namespace
 
 std::shared_mutex& FrameFlagLock() {
@@ -153,24 +151,21 @@ void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsi
   const TokenFound found = FindToken(msg, token, peerIp, info.m_uiUserID, rest);
   const unsigned int ip = found.ip;
   if (ip != 0) {
-    LogInfo(Format("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip)), Here("WriteOperationLog", __LINE__));
+    TraceInfo("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip));
     info.m_uiClientIP = ip;
   }
   if (found.checked != 0) {
-    LogError(found.checked, Format("[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID),
-             Here("WriteOperationLog", __LINE__));
+    TraceError(found.checked, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
     return;
   }
   const unsigned int userId = found.userId;
   const int lr = found.lookup;
   if (lr != 0) {
-    LogError(static_cast<unsigned int>(lr),
-             Format("[WriteOperationLog]cmdcode %d get userid from token error.", info.m_iCmdID),
-             Here("WriteOperationLog", __LINE__));
+    TraceError(static_cast<unsigned int>(lr), "[WriteOperationLog]cmdcode %d get userid from token error.",
+               info.m_iCmdID);
   } else if (userId != info.m_uiUserID) {
-    LogInfo(Format("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
-                   static_cast<int>(info.m_uiUserID), static_cast<int>(userId)),
-            Here("WriteOperationLog", __LINE__));
+    TraceInfo("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
+              static_cast<int>(info.m_uiUserID), static_cast<int>(userId));
     info.m_uiUserID = userId;
   }
 }
@@ -180,16 +175,14 @@ void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsi
 // nobody vouched for fails the check. The module's ids stay either way.
 void UseRestNonUser(ZetoLogInfo& info, ZetoRestCallerKind kind) {
   if (kind != ZetoRestCallerKind::Service) {
-    LogError(PLINTH_TOKEN_REFUSED, Format("[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID),
-             Here("WriteOperationLog", __LINE__));
+    TraceError(PLINTH_TOKEN_REFUSED, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
     return;
   }
   unsigned int userId = info.m_uiUserID;
   const int lr = ZETOCheckAccess::getUserIDfromToken(std::string(), userId);
   if (lr != 0)
-    LogError(static_cast<unsigned int>(lr),
-             Format("[WriteOperationLog]cmdcode %d get userid from token error.", info.m_iCmdID),
-             Here("WriteOperationLog", __LINE__));
+    TraceError(static_cast<unsigned int>(lr), "[WriteOperationLog]cmdcode %d get userid from token error.",
+               info.m_iCmdID);
 }
 
 // The user and client of the request being served: the command message's

@@ -258,7 +258,7 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   Plinth::WriteOperationLog(&info, 0);
   EXPECT_EQ(info.m_uiUserID, 7u);
   EXPECT_EQ(info.m_uiClientIP, (10u << 24) | (1u << 16) | (2u << 8) | 3u);
-  EXPECT_TRUE(Logged("[WriteOperationLog]cmdcode 77 change userid from 0 to 7"));
+  EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 77 change userid from 0 to 7"));
   EXPECT_TRUE(mrb->Received().empty());
 
   info.m_iErrorCode = 5;
@@ -296,7 +296,7 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   EXPECT_EQ(plain.m_uiUserID, 3u);
   EXPECT_EQ(plain.m_uiClientIP, 0x0A000001u);
   EXPECT_TRUE(mrb->Received().empty());
-  EXPECT_TRUE(Logged("[WriteOperationLog]cmdcode 78 get userid from token error."));
+  EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 78 get userid from token error."));
   EXPECT_FALSE(Logged("cmdcode 78 get token error"));
 
   // No request at hand (the process's own action): the module's ids stay.
@@ -317,7 +317,7 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   refused.m_iCmdID = 79;
   Plinth::WriteOperationLog(&refused, 0);
   EXPECT_EQ(refused.m_uiUserID, 4u);
-  EXPECT_TRUE(Logged("[WriteOperationLog]cmdcode 79 get token error."));
+  EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 79 get token error."));
 }
 
 // A REST resource that writes an operation record of command 81 for its
