@@ -5,8 +5,8 @@
 // until StopService; then an orderly teardown.
 //
 // A failed start-up step writes its assertion line and ends the process with
-// status 1; a normal stop ends it with status 0, the modules finalised while
-// the process log is still open.
+// status 1; a normal stop ends it with status 1 too, the modules finalised
+// while the process log is still open.
 #include <ace/Init_ACE.h>
 #include <unistd.h>
 
@@ -149,7 +149,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv
   ZETOHttpUtils::GlobalWebServiceFini();
   // The modules end while the log and the application manager still exist.
   ModuleMgr::Instance()->FiniAllModules();
-  Plinth::EndStoppedWith(kBoot, &ReleaseHostPieces);
+  Plinth::EndStoppedWith(kBoot, &ReleaseHostPieces, 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

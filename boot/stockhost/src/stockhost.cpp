@@ -4,8 +4,8 @@
 // then the main loop until StopService; then an orderly teardown.
 //
 // A failed start-up step ends the process with status 255 after its reason is
-// logged; a normal stop ends it with status 0, the modules finalised after the
-// process log and the application manager are gone.
+// logged; a normal stop ends it with _exit(-1) (status 255) too, the modules
+// finalised after the process log and the application manager are gone.
 #include <ace/Init_ACE.h>
 #include <ace/Reactor.h>
 #include <ace/Timer_Queue.h>
@@ -165,11 +165,14 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   ZETOWebServer::Destroy();
   ZETOHttpUtils::GlobalWebServiceFini();
   // The host pieces go first (trace client, process log, application
-  // manager), then the modules are finalised.
-  Plinth::EndStoppedWith(kBoot, [] {
-    Plinth::DestroyZeto();
-    if (ModuleMgr* mgr = ModuleMgr::Instance()) mgr->FiniAllModules();
-  });
+  // manager), then the modules are finalised; the process ends with -1.
+  Plinth::EndStoppedWith(
+      kBoot,
+      [] {
+        Plinth::DestroyZeto();
+        if (ModuleMgr* mgr = ModuleMgr::Instance()) mgr->FiniAllModules();
+      },
+      -1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

@@ -150,7 +150,7 @@ TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
                           << " calls while the database was away and after";
   EXPECT_NE(said.find("answers again"), std::string::npos) << said.substr(0, 4000);
   p.Signal(SIGTERM);
-  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
+  EXPECT_EQ(255, p.Wait(10000)) << Contents(out);
 }
 
 // Started while its database server is down, the process does not wait for
@@ -234,7 +234,7 @@ TEST_P(StockhostFullDisk, KeepsServingOnAFullVolume) {
   for (int n = 0; n < kOnFull; n += 7) EXPECT_FALSE(Found(token, "Full " + std::to_string(n), o)) << o;
   EXPECT_TRUE(p.Running());
   p.Signal(SIGTERM);
-  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
+  EXPECT_EQ(255, p.Wait(10000)) << Contents(out);
   const std::string said = Contents(out);
   EXPECT_NE(said.find(" log lines dropped since "), std::string::npos) << said.substr(0, 6000);
 }

@@ -2,7 +2,7 @@
 // NATS server (JetStream, for reliable events), a database of each back end,
 // the shipped configuration of the inventory and a plug-in description that
 // adds the probe module. The probe reports the task managers and the working
-// directory at its Init; SIGTERM ends the process with status 0. A copy of
+// directory at its Init; SIGTERM ends the process with status 255. A copy of
 // the install without one listed module ends at once, naming it.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -97,7 +97,7 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   const auto t0 = std::chrono::steady_clock::now();
   p.Signal(SIGTERM);
   const int status = p.Wait(5000);
-  EXPECT_EQ(0, status) << Contents(out);
+  EXPECT_EQ(255, status) << Contents(out);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   EXPECT_NE(std::string::npos, Contents(out).find("stockhost: stopped")) << Contents(out);
   // The modules are finalised after the application manager is gone.
@@ -111,7 +111,7 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   ASSERT_EQ(0, queryHall7()) << o;
   EXPECT_NE(std::string::npos, o.find("\"strCity\" : \"Lyon\"")) << o;
   again.Signal(SIGTERM);
-  EXPECT_EQ(0, again.Wait(5000)) << Contents(out2);
+  EXPECT_EQ(255, again.Wait(5000)) << Contents(out2);
 }
 
 // A described query through the query engine's module: the sample network
@@ -214,7 +214,7 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
   query("12700", 5, nameFilter("PTN"), "", o, false);
   EXPECT_EQ(std::string::npos, o.find("PTN-")) << o;
   p.Signal(SIGTERM);
-  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
+  EXPECT_EQ(255, p.Wait(10000)) << Contents(out);
   mc.Signal(SIGTERM);
   mc.Wait(10000);
 }
@@ -254,7 +254,7 @@ TEST_P(StockhostProcess, CreatesAFibreForTolvaCall) {
   EXPECT_NE(std::string::npos, output.find("\"fakeID\" : 77")) << output;
   EXPECT_NE(std::string::npos, output.find("\"errCode\" : 0")) << output;
   p.Signal(SIGTERM);
-  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
+  EXPECT_EQ(255, p.Wait(10000)) << Contents(out);
 }
 
 // The peers configured from the sample network by scripts/sample-standins,
@@ -486,7 +486,7 @@ TEST_P(StockhostProcess, AMissingListedModuleEndsStartUp) {
 }
 
 // SIGTERM once, several times over on a loaded machine (busy loops beside
-// it): each time the process ends with status 0 within 10 s, past its
+// it): each time the process ends with status 255 within 10 s, past its
 // "stopped" line; the test waits on its exit.
 TEST_P(StockhostProcess, EndsSoonAfterOneSigtermUnderLoad) {
   MakeTables(false);
@@ -501,7 +501,7 @@ TEST_P(StockhostProcess, EndsSoonAfterOneSigtermUnderLoad) {
     tolva_test::ChildProcess p;
     ASSERT_TRUE(StartStockhost(p, out)) << Contents(out);
     p.Signal(SIGTERM);
-    EXPECT_EQ(0, p.Wait(10000)) << "run " << run << "\n" << Contents(out);
+    EXPECT_EQ(255, p.Wait(10000)) << "run " << run << "\n" << Contents(out);
     EXPECT_NE(std::string::npos, Contents(out).find("stockhost: stopped")) << Contents(out);
   }
 }

@@ -44,11 +44,11 @@ class Restart : public BootProcess {
     return o;
   }
 
-  // Stops the process with SIGTERM (status 0 expected) and clears its output
-  // for the next start.
+  // Stops the inventory process with SIGTERM (status 255 expected: its stop
+  // ends with -1) and clears its output for the next start.
   void StopCleanly() {
     std::chrono::steady_clock::duration took{};
-    EXPECT_EQ(0, Stop(5000, took)) << Output();
+    EXPECT_EQ(255, Stop(5000, took)) << Output();
     std::remove(m_out.c_str());
   }
 

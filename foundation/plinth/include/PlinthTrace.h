@@ -31,7 +31,10 @@ constexpr int kStopTeardownMs = 5000;
 // thread that is not joined, a connection that does not close) is named on
 // standard error and the process ends all the same.
 [[noreturn]] void EndStopped(const char* name, int boundMs = kStopTeardownMs);
-// The same with a teardown of the process's own in place of DestroyZeto.
-[[noreturn]] void EndStoppedWith(const char* name, void (*teardown)(), int boundMs = kStopTeardownMs);
+// The same with a teardown of the process's own in place of DestroyZeto, and
+// the exit status of the process's own stop (`status`, as _exit takes it:
+// -1 ends with 255), also when the teardown runs past its bound.
+[[noreturn]] void EndStoppedWith(const char* name, void (*teardown)(), int status = 0,
+                                 int boundMs = kStopTeardownMs);
 
 }  // namespace Plinth

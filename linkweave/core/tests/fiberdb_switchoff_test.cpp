@@ -1,7 +1,8 @@
 // The fibre module's tables with the statement switch off
 // (IsEnableXDAOCode=0): operations that build their SQL text run it; named
 // statements without a text of their own are refused with an error instead
-// of reporting a write that never ran; record statements still run.
+// of reporting a write that never ran, except the pipe updates, which report
+// that no row changed; record statements still run.
 #include <gtest/gtest.h>
 
 #include "DaoSession.h"
@@ -49,8 +50,14 @@ TEST_P(FiberDbSwitchOffTest, WritesWithoutTextAreRefusedNotReportedDone) {
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipe"));
   Exec("insert into InventoryDB..tFiberPipe (cID, cName) values (1, 'p')");
   p.m_strMemo = "new";
-  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccessDAO::ModifPipe(p));
-  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccessDAO::ModifFiberCnt(1, 3));
+  // The pipe change and the count updates are not run and report that no
+  // row changed; the map form goes on past each pipe.
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberPipeDBAccessDAO::ModifPipe(p));
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberPipeDBAccessDAO::ModifFiberCnt(1, 3));
+  Exec("insert into InventoryDB..tFiberPipe (cID, cName) values (2, 'q')");
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberPipeDBAccessDAO::ModifFiberCnt(std::map<int, int>{{1, 3}, {2, 4}}, {1, 2}));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipe where cMemo = 'new' or cFiberCnt <> 0"));
+  Exec("delete from InventoryDB..tFiberPipe where cID = 2");
   EXPECT_EQ(FIBER_ERR_DB, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(5, 1));
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
 

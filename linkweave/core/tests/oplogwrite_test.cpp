@@ -139,10 +139,11 @@ TEST_F(OperLogWrite, BatchWriterCutsAtCommaFields) {
 }
 
 // A fibre created for a server process (a request made in this process,
-// without a user token) is logged as the system (user 0, a system-log
-// record), also when the entry names a user or a client, and the platform's
-// writer is not asked for a user the request has none of.
-TEST_F(OperLogWrite, EntriesForAServerProcessNameTheSystem) {
+// without a user token): the platform's writer keeps the user and client the
+// entry names (the user look-up of the empty token costs a line), so an
+// entry naming no user is a system-log record and one naming a user is that
+// user's.
+TEST_F(OperLogWrite, EntriesForAServerProcessKeepTheirUser) {
   const std::string tokenError = "get userid from token error";
   CmdMSG* request = ZetoMakeCmdMsg("", 0);
   request->m_ulCmdCode = kCmd;
@@ -151,8 +152,8 @@ TEST_F(OperLogWrite, EntriesForAServerProcessNameTheSystem) {
   ASSERT_EQ(lwcaller::CallerKind::kServer, caller.kind);
   ASSERT_EQ(0u, lwcaller::UserOf(caller));
 
-  // The platform's writer on its own names the system for such a request,
-  // whatever user and client the module filled in, without a token error.
+  // The platform's writer on its own keeps the user and client the module
+  // filled in.
   size_t mark = utiltest::Mark();
   ZetoLogInfo direct;
   direct.m_iCmdID = static_cast<int32_t>(kCmd);
@@ -162,14 +163,14 @@ TEST_F(OperLogWrite, EntriesForAServerProcessNameTheSystem) {
   direct.m_uiClientIP = kClient;
   direct.SetOperateDesc("platform");
   EXPECT_EQ(1u, Plinth::WriteOperationLog(&direct, 0));
-  EXPECT_EQ(0u, direct.m_uiUserID);
-  EXPECT_EQ(0u, direct.m_uiClientIP);
-  EXPECT_FALSE(utiltest::Has(utiltest::Since(mark), tokenError));
+  EXPECT_EQ(m_user, direct.m_uiUserID);
+  EXPECT_EQ(kClient, direct.m_uiClientIP);
+  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), tokenError));
 
-  mark = utiltest::Mark();
   std::vector<ZetoSysLogRecord> before;
   ASSERT_EQ(0, m_sec.Store().ReadSysLog(100, before));
-  // As the creation writes it: the request's message and the caller's user.
+  // As the creation writes it: the request's message and the caller's user
+  // (none); then entries that name a user.
   TEFiberLog created("ring-3");
   EXPECT_EQ(0, created.WriteOperationLog(request, lwcaller::UserOf(caller), 0, 0));
   TEFiberLog named("ring-4");
@@ -177,16 +178,18 @@ TEST_F(OperLogWrite, EntriesForAServerProcessNameTheSystem) {
   EXPECT_EQ(0, TEFiberBatchLog::addOperationLog("o", "ring-5", kCmd, kClient, m_user, 0, 0, 3));
   m_sec.SetCurrent(nullptr);
 
-  EXPECT_FALSE(utiltest::Has(utiltest::Since(mark), tokenError))
-      << utiltest::LineWith(utiltest::Since(mark), tokenError);
-  EXPECT_TRUE(Audit().empty()) << "no entry names a user";
   std::vector<ZetoSysLogRecord> after;
   ASSERT_EQ(0, m_sec.Store().ReadSysLog(100, after));
-  ASSERT_EQ(before.size() + 3, after.size());
+  ASSERT_EQ(before.size() + 1, after.size());
+  EXPECT_NE(std::string::npos, after.back().description.find("ring-3")) << after.back().description;
+  EXPECT_EQ("Create jumper", after.back().cmdName);
+  const auto audit = Audit();
+  ASSERT_EQ(3u, audit.size());
+  const char* const details[] = {"platform", "ring-4", "ring-5"};
   for (size_t i = 0; i < 3; ++i) {
-    const ZetoSysLogRecord& r = after[before.size() + i];
-    EXPECT_NE(std::string::npos, r.description.find("ring-" + std::to_string(3 + i))) << r.description;
-    EXPECT_EQ("Create jumper", r.cmdName);
+    EXPECT_NE(std::string::npos, audit[i].detail.find(details[i])) << audit[i].detail;
+    EXPECT_EQ("dora", audit[i].userName);
+    EXPECT_EQ("10.1.2.3", audit[i].clientIp);
   }
 }
 

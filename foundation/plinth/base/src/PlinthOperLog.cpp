@@ -30,8 +30,6 @@ namespace {
 
 unsigned int g_flag = 0;
 
-LocationInfo Here(const char* method, int line) { return LocationInfo("api", method, line); }
-
 }  // namespace
 
 std::shared_mutex& FrameFlagLock() {
@@ -153,61 +151,58 @@ void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsi
   const TokenFound found = FindToken(msg, token, peerIp, info.m_uiUserID, rest);
   const unsigned int ip = found.ip;
   if (ip != 0) {
-    LogInfo(Format("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip)), Here("WriteOperationLog", __LINE__));
+    TraceInfo("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip));
     info.m_uiClientIP = ip;
   }
   if (found.checked != 0) {
-    LogError(found.checked, Format("[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID),
-             Here("WriteOperationLog", __LINE__));
+    TraceError(found.checked, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
     return;
   }
   const unsigned int userId = found.userId;
   const int lr = found.lookup;
   if (lr != 0) {
-    LogError(static_cast<unsigned int>(lr),
-             Format("[WriteOperationLog]cmdcode %d get userid from token error.", info.m_iCmdID),
-             Here("WriteOperationLog", __LINE__));
+    TraceError(static_cast<unsigned int>(lr), "[WriteOperationLog]cmdcode %d get userid from token error.",
+               info.m_iCmdID);
   } else if (userId != info.m_uiUserID) {
-    LogInfo(Format("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
-                   static_cast<int>(info.m_uiUserID), static_cast<int>(userId)),
-            Here("WriteOperationLog", __LINE__));
+    TraceInfo("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
+              static_cast<int>(info.m_uiUserID), static_cast<int>(userId));
     info.m_uiUserID = userId;
   }
 }
 
-// A request of no user: the system's action (user 0, no client).
-void UseSystem(ZetoLogInfo& info) {
-  info.m_uiUserID = 0;
-  info.m_uiClientIP = 0;
+// A REST request without a user token, as a message without one: a server
+// process's passes the check and its empty token's user look-up fails; one
+// nobody vouched for fails the check. The module's ids stay either way.
+void UseRestNonUser(ZetoLogInfo& info, ZetoRestCallerKind kind) {
+  if (kind != ZetoRestCallerKind::Service) {
+    TraceError(PLINTH_TOKEN_REFUSED, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
+    return;
+  }
+  unsigned int userId = info.m_uiUserID;
+  const int lr = ZETOCheckAccess::getUserIDfromToken(std::string(), userId);
+  if (lr != 0)
+    TraceError(static_cast<unsigned int>(lr), "[WriteOperationLog]cmdcode %d get userid from token error.",
+               info.m_iCmdID);
 }
 
-// The user and client of the request being served: a command message's
-// token, or the caller of a REST request (whose resource's command code a
-// record without one takes). A server process's request is the system's,
-// and so is one of a caller nobody vouched for (its handler should have
-// refused it). With no request at hand the action is the process's own and
-// the module's values stay.
+// The user and client of the request being served: the command message's
+// token (a message without one has the empty token: its check or user
+// look-up costs a line and the module's ids stay), or the caller of a REST
+// request as the web server verified it (whose resource's command code a
+// record without one takes). With no request at hand the action is the
+// process's own and the module's values stay.
 void UseCaller(ZetoLogInfo& info) {
   if (CmdMSG* msg = ZetoMsgCurrent()) {
     std::string token;
-    const int t = ZetoMsgGetToken(token, msg);
-    if (t == 1) return UseUserToken(info, msg, token, 0);
-    if (t != 0)
-      LogWarn(Format("[WriteOperationLog]cmdcode %d: the request has no verified caller, written as the system",
-                     info.m_iCmdID),
-              Here("WriteOperationLog", __LINE__));
-    return UseSystem(info);
+    if (ZetoMsgGetToken(token, msg) != 1) token.clear();
+    return UseUserToken(info, msg, token, 0);
   }
   ZetoRestServing rest;
   if (!ZetoRestCurrent(rest)) return;
   if (info.m_iCmdID == 0) info.m_iCmdID = static_cast<int32_t>(rest.cmdCode);
   if (rest.caller.kind == ZetoRestCallerKind::User)
     return UseUserToken(info, nullptr, rest.caller.token, rest.clientIp, &rest.caller);
-  if (rest.caller.kind != ZetoRestCallerKind::Service)
-    LogWarn(Format("[WriteOperationLog]cmdcode %d: the REST request has no verified caller, written as the system",
-                   info.m_iCmdID),
-            Here("WriteOperationLog", __LINE__));
-  UseSystem(info);
+  UseRestNonUser(info, rest.caller.kind);
 }
 
 }  // namespace

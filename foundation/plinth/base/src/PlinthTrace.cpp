@@ -130,21 +130,21 @@ void DestroyZeto() {
   ZetoAppMgr::Destroy();
 }
 
-void EndStoppedWith(const char* name, void (*teardown)(), int boundMs) {
+void EndStoppedWith(const char* name, void (*teardown)(), int status, int boundMs) {
   std::fprintf(stderr, "%s: stopped\n", name);
   std::fflush(stderr);
   // The watchdog only ends the process: it holds nothing the teardown uses.
-  std::thread([name, boundMs] {
+  std::thread([name, status, boundMs] {
     std::this_thread::sleep_for(std::chrono::milliseconds(boundMs));
     std::fprintf(stderr, "%s: %s did not end within %d ms of the stop; the process ends without it\n", name,
                  g_teardownStep.load(), boundMs);
     std::fflush(stderr);
-    _exit(0);
+    _exit(status);
   }).detach();
   teardown();
-  ZetoProcessLogExit(0);
+  ZetoProcessLogExit(status);
 }
 
-void EndStopped(const char* name, int boundMs) { EndStoppedWith(name, &DestroyZeto, boundMs); }
+void EndStopped(const char* name, int boundMs) { EndStoppedWith(name, &DestroyZeto, 0, boundMs); }
 
 }  // namespace Plinth

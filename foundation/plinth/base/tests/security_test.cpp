@@ -258,7 +258,7 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   Plinth::WriteOperationLog(&info, 0);
   EXPECT_EQ(info.m_uiUserID, 7u);
   EXPECT_EQ(info.m_uiClientIP, (10u << 24) | (1u << 16) | (2u << 8) | 3u);
-  EXPECT_TRUE(Logged("[WriteOperationLog]cmdcode 77 change userid from 0 to 7"));
+  EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 77 change userid from 0 to 7"));
   EXPECT_TRUE(mrb->Received().empty());
 
   info.m_iErrorCode = 5;
@@ -282,8 +282,8 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   EXPECT_NE(j.find(R"("key":"methodName","value":"WriteOperationLog")"), std::string::npos) << j;
   EXPECT_NE(j.find(R"("annotationType":"STRING")"), std::string::npos) << j;
 
-  // A server process's request (no token) is the system's: no user, no
-  // client, and no error line for the token it does not carry.
+  // A server process's request (no token) keeps the module's user and
+  // client; the user look-up of its empty token fails and costs a line.
   Plinth::SetFlag(0);
   mrb->ClearReceived();
   Current(MakeMsg(78, ""));
@@ -293,10 +293,11 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   plain.m_iErrorCode = 9;
   plain.m_iCmdID = 78;
   Plinth::WriteOperationLog(&plain, 0);
-  EXPECT_EQ(plain.m_uiUserID, 0u);
-  EXPECT_EQ(plain.m_uiClientIP, 0u);
+  EXPECT_EQ(plain.m_uiUserID, 3u);
+  EXPECT_EQ(plain.m_uiClientIP, 0x0A000001u);
   EXPECT_TRUE(mrb->Received().empty());
-  EXPECT_FALSE(Logged("cmdcode 78 get"));
+  EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 78 get userid from token error."));
+  EXPECT_FALSE(Logged("cmdcode 78 get token error"));
 
   // No request at hand (the process's own action): the module's ids stay.
   Current(nullptr);
@@ -316,7 +317,7 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   refused.m_iCmdID = 79;
   Plinth::WriteOperationLog(&refused, 0);
   EXPECT_EQ(refused.m_uiUserID, 4u);
-  EXPECT_TRUE(Logged("[WriteOperationLog]cmdcode 79 get token error."));
+  EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 79 get token error."));
 }
 
 // A REST resource that writes an operation record of command 81 for its
@@ -332,9 +333,10 @@ class OperLogHandler : public Poco::Net::HTTPRequestHandler {
       ZetoKeyStore::Instance().SetPath(g_keysThen);
       ZetoKeyStore::Instance().Init();
     }
-    ZetoLogInfo info;
+    ZetoLogInfo info;  // the module fills user 5 and client 9
     info.m_iCmdID = 81;
-    info.m_uiUserID = 0;
+    info.m_uiUserID = 5;
+    info.m_uiClientIP = 9;
     Plinth::WriteOperationLog(&info, 0);
     const std::string body = std::string(user ? "user " : "nobody ") + std::to_string(info.m_uiUserID) + " " +
                              std::to_string(info.m_uiClientIP);
@@ -349,7 +351,9 @@ class OperLogFactory : public HandlerFactory {
 
 // A REST request's record names the user and the terminal of the token the
 // web server verified; the token is not verified again to learn them, so
-// keys changed since (another install's here) do not change the record.
+// keys changed since (another install's here) do not change the record. A
+// request without a user token keeps the module's user and client, its
+// refused token costing a line.
 TEST_F(SecurityTest, RestOperationLogTakesTheVerifiedCaller) {
   ZETOWebServer* server = ZETOWebServer::Instance();
   ASSERT_NE(server, nullptr);
@@ -361,10 +365,12 @@ TEST_F(SecurityTest, RestOperationLogTakesTheVerifiedCaller) {
   struct Case {
     const char* name;
     std::string keysThen;
+    bool token;
     std::string want;
   } cases[] = {
-      {"keys unchanged", "", "user 7 " + terminal},
-      {"keys changed after the request was accepted", other, "user 7 " + terminal},
+      {"keys unchanged", "", true, "user 7 " + terminal},
+      {"keys changed after the request was accepted", other, true, "user 7 " + terminal},
+      {"no user token", "", false, "nobody 5 9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -373,7 +379,7 @@ TEST_F(SecurityTest, RestOperationLogTakesTheVerifiedCaller) {
     g_keysThen = c.keysThen;
     Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server->GetPort()));
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/rest/oplog", Poco::Net::HTTPMessage::HTTP_1_1);
-    request.set(kZetoRestUserTokenHeader, m_token);
+    if (c.token) request.set(kZetoRestUserTokenHeader, m_token);
     session.sendRequest(request);
     Poco::Net::HTTPResponse response;
     std::istream& in = session.receiveResponse(response);
@@ -381,10 +387,11 @@ TEST_F(SecurityTest, RestOperationLogTakesTheVerifiedCaller) {
     Poco::StreamCopier::copyToString(in, body);
     EXPECT_EQ(200, static_cast<int>(response.getStatus()));
     EXPECT_EQ(c.want, body);
+    EXPECT_EQ(!c.token, Logged("[WriteOperationLog]cmdcode 81 get token error."));
   }
   g_keysThen.clear();
   ZETOWebServer::Destroy();
-  EXPECT_FALSE(Logged("cmdcode 81 get"));
+  EXPECT_FALSE(Logged("cmdcode 81 get userid"));
 }
 
 // Records of one operation scope: each message's token is checked as it

@@ -34,6 +34,14 @@ uint32_t EvalRows(const dao::CExecStatus& st, const char* context) {
   return st.GetAffectedRows() == 0 ? FIBER_ERR_NO_ROW : 0;
 }
 
+// A pipe update whose changed rows are counted: while the statement switch is
+// off it is not run and its fresh status (no error, no row changed) is
+// answered, which EvalRows reports as no row changed.
+dao::CExecStatus RunCountedUpdate(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p) {
+  if (!fiberdb::NamedOn()) return dao::CExecStatus();
+  return RunWrap(s, impl_dao::OP_UPDATE, name, p);
+}
+
 std::string JoinIds(const std::vector<int>& ids) {
   std::string s;
   for (size_t i = 0; i < ids.size(); ++i) s += (i ? "," : "") + std::to_string(ids[i]);
@@ -104,15 +112,15 @@ uint32_t TNFiberPipeDBAccessDAO::ModifPipe(const TEFiberPipe& pipe) {
   p.Set("in_pipeinfo_m_iPipeId", pipe.m_iPipeId)
       .Set("in_pipeinfo_m_strMemo", pipe.m_strMemo)
       .Set("in_pipeinfo_m_strName", pipe.m_strName);
-  dao::CExecStatus st = RunWrap(s, impl_dao::OP_UPDATE, "TNFiberPipeDBAccessDAO::ModifPipe__WrapSql", p);
+  dao::CExecStatus st = RunCountedUpdate(s, "TNFiberPipeDBAccessDAO::ModifPipe__WrapSql", p);
   return EvalRows(st, " Modify Pipe");
 }
 
 uint32_t TNFiberPipeDBAccessDAO::ModifFiberCnt(int pipeId, int count) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "ModifFiberCnt");
   dao::CSqlSession s(kInventoryDB);
-  dao::CExecStatus st = RunWrap(s, impl_dao::OP_UPDATE, "TNFiberPipeDBAccessDAO::ModifFiberCnt_2__WrapSql",
-                                Params().Set("iFiberCnt", count).Set("iPipeid", pipeId));
+  dao::CExecStatus st = RunCountedUpdate(s, "TNFiberPipeDBAccessDAO::ModifFiberCnt_2__WrapSql",
+                                         Params().Set("iFiberCnt", count).Set("iPipeid", pipeId));
   return EvalRows(st, "Modify fiber information");
 }
 
@@ -124,8 +132,8 @@ uint32_t TNFiberPipeDBAccessDAO::ModifFiberCnt(const std::map<int, int>& counts,
   for (int id : ids) {
     auto it = counts.find(id);
     if (it == counts.end()) continue;
-    dao::CExecStatus st = RunWrap(s, impl_dao::OP_UPDATE, "TNFiberPipeDBAccessDAO::ModifFiberCnt__WrapSql",
-                                  Params().Set("in_mapIt_first", id).Set("in_mapIt_second", it->second));
+    dao::CExecStatus st = RunCountedUpdate(s, "TNFiberPipeDBAccessDAO::ModifFiberCnt__WrapSql",
+                                           Params().Set("in_mapIt_first", id).Set("in_mapIt_second", it->second));
     uint32_t rc = EvalRows(st, "Modify fiber information");
     if (rc == FIBER_ERR_DB) return rc;
     if (rc == FIBER_ERR_NO_ROW) {
