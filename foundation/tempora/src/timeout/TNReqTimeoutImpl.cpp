@@ -8,11 +8,10 @@
 #include "PlinthTrace.h"
 #include "TNSectionCfgFileReader.h"
 #include "TemporaInternal.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace VUDO_util {
 namespace {
-
-std::mutex g_instanceMutex;
 
 // Leading blanks, an optional sign, digits; `ok` false when no digit follows.
 int ReadInt(const std::string& text, size_t& pos, bool& ok) {
@@ -47,18 +46,10 @@ void ReadTable(const std::vector<std::string>& lines, std::map<int, int>& table)
 TNReqTimeoutIF* TNReqTimeoutIF::m_pInstance = nullptr;
 
 TNReqTimeoutIF* TNReqTimeoutIF::Instance() {
-  if (m_pInstance == nullptr) {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (m_pInstance == nullptr) m_pInstance = new TNReqTimeoutImpl();
-  }
-  return m_pInstance;
+  return ZetoMakeUnderStaticLock(m_pInstance, []() -> TNReqTimeoutIF* { return new TNReqTimeoutImpl(); });
 }
 
-void TNReqTimeoutIF::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void TNReqTimeoutIF::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 TNReqTimeoutImpl::TNReqTimeoutImpl() { Init(); }
 

@@ -1,11 +1,10 @@
 #include "TNProgressIF.h"
 #include "VUDOTrace.h"
+#include "ZetoStaticLockOnce.h"
 #include "ZetoTask.h"
 
 namespace VUDO_util {
 namespace {
-
-std::mutex g_instanceMutex;
 
 void Trace(const char* text) { GetDefaultDebugInterface()->Trace(1, "%s", text); }
 
@@ -28,18 +27,10 @@ ZetoTask* CurrentTask(int line) {
 TNProgressIF* TNProgressIF::m_pInstance = nullptr;
 
 TNProgressIF* TNProgressIF::Instance() {
-  if (m_pInstance == nullptr) {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (m_pInstance == nullptr) m_pInstance = new TNProgressImpl();
-  }
-  return m_pInstance;
+  return ZetoMakeUnderStaticLock(m_pInstance, []() -> TNProgressIF* { return new TNProgressImpl(); });
 }
 
-void TNProgressIF::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void TNProgressIF::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 void TNProgressImpl::Report(ZetoTask* task, int percent, const char* text) {
   ProgressMgr* mgr = ProgressMgr::Instance();
