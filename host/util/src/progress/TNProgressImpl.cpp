@@ -1,4 +1,7 @@
 #include "TNProgressIF.h"
+
+#include <ace/Guard_T.h>
+
 #include "VUDOTrace.h"
 #include "ZetoStaticLockOnce.h"
 #include "ZetoTask.h"
@@ -42,7 +45,7 @@ void TNProgressImpl::Report(ZetoTask* task, int percent, const char* text) {
 }
 
 void TNProgressImpl::Register(long missionNo, ZetoGnlTask* task) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   if (task == nullptr) return;
   const CmdMSG* req = task->GetCurReqMsg();
   if (req == nullptr) Assert(__LINE__, "pReqMsg != NULL");
@@ -55,14 +58,14 @@ void TNProgressImpl::Register(long missionNo, ZetoGnlTask* task) {
 }
 
 void TNProgressImpl::UnRegister(ZetoGnlTask* task) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   if (ProgressMgr* mgr = ProgressMgr::Instance()) mgr->UnRegisterMission(task);
   m_mapMission.erase(task);
   m_mapSection.erase(task);
 }
 
 bool TNProgressImpl::IsAbort() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = ZetoGetCurrentTask();  // no task: cancelled, without a trace
   if (task == nullptr) return true;
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -70,12 +73,12 @@ bool TNProgressImpl::IsAbort() {
 }
 
 void TNProgressImpl::SendProgress(int percent, const char* text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   if (ZetoTask* task = TN_CURRENT_TASK()) Report(task, percent, text);
 }
 
 bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return true;
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -85,7 +88,7 @@ bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
 }
 
 void TNProgressImpl::SetProgressScale(int scale) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
@@ -94,7 +97,7 @@ void TNProgressImpl::SetProgressScale(int scale) {
 }
 
 void TNProgressImpl::RestoreProgressScale() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
@@ -103,7 +106,7 @@ void TNProgressImpl::RestoreProgressScale() {
 }
 
 void TNProgressImpl::SetProgressSection(int range, int steps) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   if (range < 0 || range > 100 || steps < 1) return;
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
@@ -118,7 +121,7 @@ void TNProgressImpl::SetProgressSection(int range, int steps) {
 }
 
 void TNProgressImpl::SendSectionStep(const char* text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapSection.find(task);
@@ -130,7 +133,7 @@ void TNProgressImpl::SendSectionStep(const char* text) {
 }
 
 void TNProgressImpl::SendStep(int step, const char* text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
@@ -143,7 +146,7 @@ void TNProgressImpl::SendStep(int step, const char* text) {
 }
 
 int TNProgressImpl::GetMissionID() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return 0;
   auto it = m_mapMission.find(task);
@@ -151,7 +154,7 @@ int TNProgressImpl::GetMissionID() {
 }
 
 int TNProgressImpl::GetCurProgress() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return 0;
   auto it = m_mapMission.find(task);
