@@ -1,7 +1,6 @@
-#include "TNProgressIF.h"
-
 #include <ace/Guard_T.h>
 
+#include "TNProgressIF.h"
 #include "VUDOTrace.h"
 #include "ZetoStaticLockOnce.h"
 #include "ZetoTask.h"
