@@ -3,9 +3,10 @@
 // Ids are not remembered once given; setting a counter back can give an id
 // twice. 32-bit two's-complement: after 2147483647 comes -2147483648.
 
+#include <ace/Thread_Mutex.h>
+
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <vector>
 
 class TNIDManager {
@@ -37,7 +38,7 @@ class TNOidMgr {
   int AllocateID(unsigned int type, unsigned long count, std::vector<int>& ids);
 
  private:
-  std::mutex m_mutex;
+  ACE_Thread_Mutex m_mutex;
   std::map<unsigned int, TNIDManager> m_mapCounters;
   std::atomic<bool> m_bInitialized{false};
 };

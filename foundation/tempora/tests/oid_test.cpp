@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "StaticLockSingletonTest.h"
 #include "TNOidMgr.h"
 
 namespace {
@@ -41,6 +42,11 @@ TEST_F(OidTest, CountersPerType) {
   m->SetInitialized(true);
   EXPECT_TRUE(m->IsInitialized());
   TNOidMgr::Destroy();
+  EXPECT_EQ(nullptr, TNOidMgr::m_pInstance);
+}
+
+TEST_F(OidTest, MadeAndDroppedUnderTheStaticObjectLock) {
+  tolva_test::ExpectMadeOnceUnderStaticLock(&TNOidMgr::Instance, &TNOidMgr::Destroy);
   EXPECT_EQ(nullptr, TNOidMgr::m_pInstance);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "StaticLockSingletonTest.h"
 #include "TNReqTimeoutIF.h"
 #include "TemporaTestEnv.h"
 #include "TestSupport.h"
@@ -164,6 +165,11 @@ TEST(TimeoutSingleton, InstanceAndDestroy) {
   ASSERT_NE(nullptr, a);
   EXPECT_EQ(a, VUDO_util::TNReqTimeoutIF::Instance());
   VUDO_util::TNReqTimeoutIF::Destroy();
+  EXPECT_EQ(nullptr, VUDO_util::TNReqTimeoutIF::m_pInstance);
+}
+
+TEST(TimeoutSingleton, MadeAndDroppedUnderTheStaticObjectLock) {
+  tolva_test::ExpectMadeOnceUnderStaticLock(&VUDO_util::TNReqTimeoutIF::Instance, &VUDO_util::TNReqTimeoutIF::Destroy);
   EXPECT_EQ(nullptr, VUDO_util::TNReqTimeoutIF::m_pInstance);
 }
 

@@ -11,8 +11,9 @@
 // 'pTask != NULL'." on the default debug channel (IsAbort excepted) and then
 // does what the operation says for that case.
 
+#include <ace/Thread_Mutex.h>
+
 #include <map>
-#include <mutex>
 
 #include "VUDOProgress.h"
 
@@ -82,7 +83,7 @@ class TNProgressImpl : public TNProgressIF {
 
   std::map<const ZetoTask*, ClientMissionID> m_mapMission;
   std::map<const ZetoTask*, Section> m_mapSection;
-  std::mutex m_mutex;
+  ACE_Thread_Mutex m_mutex;  // held for the whole of every operation
 };
 
 // Registers a task for progress for the life of the object (or until

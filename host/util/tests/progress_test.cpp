@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "StaticLockSingletonTest.h"
 #include "TNProgressIF.h"
 #include "VUDOProgress.h"
 #include "VUDOScriptProgress.h"
@@ -91,6 +92,11 @@ std::vector<int> Percents(size_t n) {
   std::vector<int> out;
   for (const auto& r : Reports(n)) out.push_back(r.percent);
   return out;
+}
+
+TEST(ProgressSingleton, MadeAndDroppedUnderTheStaticObjectLock) {
+  tolva_test::ExpectMadeOnceUnderStaticLock(&TNProgressIF::Instance, &TNProgressIF::Destroy);
+  EXPECT_EQ(nullptr, TNProgressIF::m_pInstance);
 }
 
 class ProgressTest : public ::testing::Test {

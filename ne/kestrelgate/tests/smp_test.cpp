@@ -10,9 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "NeSim.h"
 #include "ZetoClock.h"
@@ -500,8 +502,38 @@ TEST_F(SmpUnit, PlqpEdges) {
   g_logins->loggedIn = true;
 }
 
+// Made on first use without a lock: first calls racing on several receive
+// threads all get the one adapter, and Destroy leaves none.
+TEST(MmlAdapter, ConcurrentFirstCallsShareOneAdapter) {
+  for (int round = 0; round < 20; ++round) {
+    TENeMmlProtocolAdapter::Destroy();
+    ASSERT_EQ(nullptr, TENeMmlProtocolAdapter::Existing());
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    std::vector<std::future<TENeMmlProtocolAdapter*>> got;
+    for (int i = 0; i < 8; ++i)
+      got.push_back(std::async(std::launch::async, [start] {
+        start.wait();
+        return TENeMmlProtocolAdapter::Instance();
+      }));
+    go.set_value();
+    TENeMmlProtocolAdapter* one = got[0].get();
+    ASSERT_NE(nullptr, one);
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(one, got[i].get());
+    EXPECT_EQ(one, TENeMmlProtocolAdapter::Existing());
+  }
+  TENeMmlProtocolAdapter::Destroy();
+  EXPECT_EQ(nullptr, TENeMmlProtocolAdapter::Existing());
+}
+
 TEST_F(SmpUnit, MmlEdges) {
   TENeMmlProtocolAdapter* a = TENeMmlProtocolAdapter::Instance();
+  // The framework's message operations: nothing to cancel or handle, no
+  // message sends.
+  EXPECT_EQ(0, a->CancelMessage(nullptr));
+  EXPECT_EQ(0, a->HandleMessage(nullptr));
+  EXPECT_EQ(-1, a->SendMessage(nullptr));
+  EXPECT_EQ(-1, a->SendMessage(3, static_cast<TEMessage*>(nullptr)));
   Sent sent;
   a->RegMessageSendHandler(&sent);
   std::vector<unsigned char> short15(15, 0);

@@ -1,10 +1,10 @@
 #include "TNOidMgr.h"
 
+#include <ace/Guard_T.h>
+
 #include <cstdint>
 
-namespace {
-std::mutex g_instanceMutex;
-}  // namespace
+#include "ZetoStaticLockOnce.h"
 
 int TNIDManager::AllocateFreeID() {
   const int id = m_nNextFreeID;
@@ -22,33 +22,25 @@ void TNIDManager::AllocateFreeIDList(int count, std::vector<int>& ids) {
 TNOidMgr* TNOidMgr::m_pInstance = nullptr;
 
 TNOidMgr* TNOidMgr::Instance() {
-  if (m_pInstance == nullptr) {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (m_pInstance == nullptr) m_pInstance = new TNOidMgr();
-  }
-  return m_pInstance;
+  return ZetoMakeUnderStaticLock(m_pInstance, [] { return new TNOidMgr(); });
 }
 
-void TNOidMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void TNOidMgr::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 TNIDManager* TNOidMgr::GetImpl(unsigned int type) { return &m_mapCounters[type]; }
 
 int TNOidMgr::AllocateID(unsigned int type) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   return GetImpl(type)->AllocateFreeID();
 }
 
 void TNOidMgr::SetFirstFreeID(unsigned int type, int id) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   GetImpl(type)->SetFirstFreeID(id);
 }
 
 int TNOidMgr::AllocateID(unsigned int type, unsigned long count, std::vector<int>& ids) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ids.clear();
   const int n = static_cast<int>(static_cast<uint32_t>(count));
   GetImpl(type)->AllocateFreeIDList(n, ids);

@@ -8,11 +8,10 @@
 #include "PlinthTrace.h"
 #include "TNSectionCfgFileReader.h"
 #include "TemporaInternal.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace VUDO_util {
 namespace {
-
-std::mutex g_instanceMutex;
 
 // Leading blanks, an optional sign, digits; `ok` false when no digit follows.
 int ReadInt(const std::string& text, size_t& pos, bool& ok) {
@@ -47,18 +46,10 @@ void ReadTable(const std::vector<std::string>& lines, std::map<int, int>& table)
 TNReqTimeoutIF* TNReqTimeoutIF::m_pInstance = nullptr;
 
 TNReqTimeoutIF* TNReqTimeoutIF::Instance() {
-  if (m_pInstance == nullptr) {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (m_pInstance == nullptr) m_pInstance = new TNReqTimeoutImpl();
-  }
-  return m_pInstance;
+  return ZetoMakeUnderStaticLock(m_pInstance, []() -> TNReqTimeoutIF* { return new TNReqTimeoutImpl(); });
 }
 
-void TNReqTimeoutIF::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void TNReqTimeoutIF::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 TNReqTimeoutImpl::TNReqTimeoutImpl() { Init(); }
 
@@ -73,7 +64,6 @@ void TNReqTimeoutImpl::Init() {
   m_tFileTime = 0;
   m_bLoaded = false;
   m_tCheckTime = 0;
-  m_bChecked = false;
 }
 
 int TNReqTimeoutImpl::LoadCfgFileContent(const std::string& path, Sections& sections) {
@@ -141,12 +131,11 @@ bool TNReqTimeoutImpl::IsNeedReloadCfgFile() {
   const time_t now = tempora_detail::NowSeconds();
   const time_t last = m_tCheckTime.load();
   const time_t diff = now > last ? now - last : last - now;
-  if (m_bChecked.load() && diff <= 300) return false;
+  if (diff <= 300) return false;
   std::shared_lock<std::shared_mutex> r(m_lock);
   bool due = m_bAutoRefresh;
   if (due && m_bLoaded) due = NSTN_util::GetModifyFileUTCTime(m_strFilePath) != m_tFileTime;
   m_tCheckTime = now;
-  m_bChecked = true;
   return due;
 }
 

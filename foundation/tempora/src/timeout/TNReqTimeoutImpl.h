@@ -53,7 +53,6 @@ class TNReqTimeoutImpl : public TNReqTimeoutIF {
   bool m_bLoaded = false;
   std::shared_mutex m_lock;
   std::atomic<time_t> m_tCheckTime{0};
-  std::atomic<bool> m_bChecked{false};
   std::map<std::string, NSTN_util::TNReadCfg> m_mapReadCfg;
 };
 

@@ -1,11 +1,12 @@
+#include <ace/Guard_T.h>
+
 #include "TNProgressIF.h"
 #include "VUDOTrace.h"
+#include "ZetoStaticLockOnce.h"
 #include "ZetoTask.h"
 
 namespace VUDO_util {
 namespace {
-
-std::mutex g_instanceMutex;
 
 void Trace(const char* text) { GetDefaultDebugInterface()->Trace(1, "%s", text); }
 
@@ -28,18 +29,10 @@ ZetoTask* CurrentTask(int line) {
 TNProgressIF* TNProgressIF::m_pInstance = nullptr;
 
 TNProgressIF* TNProgressIF::Instance() {
-  if (m_pInstance == nullptr) {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (m_pInstance == nullptr) m_pInstance = new TNProgressImpl();
-  }
-  return m_pInstance;
+  return ZetoMakeUnderStaticLock(m_pInstance, []() -> TNProgressIF* { return new TNProgressImpl(); });
 }
 
-void TNProgressIF::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void TNProgressIF::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 void TNProgressImpl::Report(ZetoTask* task, int percent, const char* text) {
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -51,7 +44,7 @@ void TNProgressImpl::Report(ZetoTask* task, int percent, const char* text) {
 }
 
 void TNProgressImpl::Register(long missionNo, ZetoGnlTask* task) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   if (task == nullptr) return;
   const CmdMSG* req = task->GetCurReqMsg();
   if (req == nullptr) Assert(__LINE__, "pReqMsg != NULL");
@@ -64,14 +57,14 @@ void TNProgressImpl::Register(long missionNo, ZetoGnlTask* task) {
 }
 
 void TNProgressImpl::UnRegister(ZetoGnlTask* task) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   if (ProgressMgr* mgr = ProgressMgr::Instance()) mgr->UnRegisterMission(task);
   m_mapMission.erase(task);
   m_mapSection.erase(task);
 }
 
 bool TNProgressImpl::IsAbort() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = ZetoGetCurrentTask();  // no task: cancelled, without a trace
   if (task == nullptr) return true;
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -79,12 +72,12 @@ bool TNProgressImpl::IsAbort() {
 }
 
 void TNProgressImpl::SendProgress(int percent, const char* text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   if (ZetoTask* task = TN_CURRENT_TASK()) Report(task, percent, text);
 }
 
 bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return true;
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -94,7 +87,7 @@ bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
 }
 
 void TNProgressImpl::SetProgressScale(int scale) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
@@ -103,7 +96,7 @@ void TNProgressImpl::SetProgressScale(int scale) {
 }
 
 void TNProgressImpl::RestoreProgressScale() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
@@ -112,7 +105,7 @@ void TNProgressImpl::RestoreProgressScale() {
 }
 
 void TNProgressImpl::SetProgressSection(int range, int steps) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   if (range < 0 || range > 100 || steps < 1) return;
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
@@ -127,7 +120,7 @@ void TNProgressImpl::SetProgressSection(int range, int steps) {
 }
 
 void TNProgressImpl::SendSectionStep(const char* text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapSection.find(task);
@@ -139,7 +132,7 @@ void TNProgressImpl::SendSectionStep(const char* text) {
 }
 
 void TNProgressImpl::SendStep(int step, const char* text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
@@ -152,7 +145,7 @@ void TNProgressImpl::SendStep(int step, const char* text) {
 }
 
 int TNProgressImpl::GetMissionID() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return 0;
   auto it = m_mapMission.find(task);
@@ -160,7 +153,7 @@ int TNProgressImpl::GetMissionID() {
 }
 
 int TNProgressImpl::GetCurProgress() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return 0;
   auto it = m_mapMission.find(task);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
@@ -16,7 +15,6 @@
 
 namespace {
 
-std::mutex g_mmlMutex;
 std::atomic<TENeMmlProtocolAdapter*> g_mml{nullptr};
 
 bool AlarmsOn() {
@@ -26,24 +24,21 @@ bool AlarmsOn() {
 
 }  // namespace
 
+// Made on first use and dropped without a lock. SMP receive threads of
+// several NEs may make the first call at once: the first adapter stored is
+// the one, a later racer deletes its own (the adapter registers nowhere).
 TENeMmlProtocolAdapter* TENeMmlProtocolAdapter::Instance() {
   TENeMmlProtocolAdapter* a = g_mml.load();
   if (a != nullptr) return a;
-  std::lock_guard<std::mutex> l(g_mmlMutex);
-  a = g_mml.load();
-  if (a == nullptr) {
-    a = new TENeMmlProtocolAdapter();
-    g_mml.store(a);
-  }
+  auto* made = new TENeMmlProtocolAdapter();
+  if (g_mml.compare_exchange_strong(a, made)) return made;
+  delete made;
   return a;
 }
 
 TENeMmlProtocolAdapter* TENeMmlProtocolAdapter::Existing() { return g_mml.load(); }
 
-void TENeMmlProtocolAdapter::Destroy() {
-  std::lock_guard<std::mutex> l(g_mmlMutex);
-  delete g_mml.exchange(nullptr);
-}
+void TENeMmlProtocolAdapter::Destroy() { delete g_mml.exchange(nullptr); }
 
 int TENeMmlProtocolAdapter::SendMessage(int handle, unsigned long neId, std::string& text) {
   TEQxPacketHead head{};
