@@ -1340,6 +1340,86 @@ std::vector<std::string> TracedSql(const std::function<void()>& run) {
   return g_sqlLines;
 }
 
+// The view record and the id-to-name record are described to the reflection
+// library; the view record is the FDN back-fill's parameter.
+TEST(FiberRecords, ViewAndIdToNameRecordsAreDescribedForReflection) {
+  const refl::CClassInfor& view = refl::CClassInfor::GetClassInforImpl<RegViewInfo>();
+  EXPECT_STREQ("RegViewInfo", view.GetName());
+  std::vector<std::string> names;
+  for (size_t i = 0; i < view.GetAttribCount(); ++i) names.push_back(view.GetAttrib(i).GetName());
+  EXPECT_EQ((std::vector<std::string>{"m_resourceType", "m_dbName", "m_viewName", "m_iviewUpdatable"}), names);
+  void* made = view.CreateObject();
+  ASSERT_NE(nullptr, made);
+  view.DestroyObject(made);
+
+  RegViewInfo v;
+  v.m_resourceType = 41;
+  v.m_dbName = "InventoryDB";
+  v.m_viewName = "tPortFdnView";
+  v.m_iviewUpdatable = 1;
+  const dao::CParamSet p = dao::MakeParamSet(v);
+  ASSERT_NE(nullptr, p.Find("m_viewName"));
+  EXPECT_EQ("tPortFdnView", p.Find("m_viewName")->Scalar().AsText());
+  ASSERT_NE(nullptr, p.Find("m_resourceType"));
+  EXPECT_EQ(41, p.Find("m_resourceType")->Scalar().AsInt64());
+
+  const refl::CClassInfor& idName = refl::CClassInfor::GetClassInforImpl<ID2NameIndex>();
+  EXPECT_STREQ("ID2NameIndex", idName.GetName());
+  names.clear();
+  for (size_t i = 0; i < idName.GetAttribCount(); ++i) names.push_back(idName.GetAttrib(i).GetName());
+  EXPECT_EQ((std::vector<std::string>{"m_oneID", "m_neID", "m_shelfID", "m_slotID", "m_subSlotID", "m_portID",
+                                      "m_cliName", "m_name"}),
+            names);
+  auto* rec = static_cast<ID2NameIndex*>(idName.CreateObject());
+  ASSERT_NE(nullptr, rec);
+  EXPECT_EQ((std::vector<int64_t>{0, 0, 0, 0, 0, 0}),
+            (std::vector<int64_t>{rec->m_oneID, rec->m_neID, rec->m_shelfID, rec->m_slotID, rec->m_subSlotID,
+                                  rec->m_portID}))
+      << "the factory's record has every id 0";
+  EXPECT_TRUE(rec->m_cliName.empty());
+  EXPECT_TRUE(rec->m_name.empty());
+  idName.DestroyObject(rec);
+  // Its statements still bind the record by its layout (ids -1 by default).
+  const dao::CParamSet row = dao::MakeParamSet(ID2NameIndex());
+  ASSERT_NE(nullptr, row.Find("m_portID"));
+  EXPECT_EQ(-1, row.Find("m_portID")->Scalar().AsInt64());
+}
+
+// The FDN statement takes the view record: a view whose name is no plain
+// name is refused without running.
+TEST_P(FiberDbTest, FdnStatementTakesTheViewRecord) {
+  Exec(
+      "create table if not exists InventoryDB..tPortFdnView (cFdn varchar(64), iDevId int, iShelfNo int, "
+      "iSlotNo int, iSubSlotNo int, iPortDomainNo int)");
+  Exec("delete from InventoryDB..tPortFdnView");
+  Exec("insert into InventoryDB..tPortFdnView values ('NE=1,P=1', 3145729, 1, 2, -1, 1)");
+  Exec("insert into InventoryDB..tPortFdnView values ('NE=2,P=1', 3145730, -1, 1, -1, 1)");
+  TELinkweave f = Fiber(1, 0x300001, 0x300002);
+  f.m_iSrcShelfID = 1;
+  f.m_llSrcSlotID = 2;
+  f.m_iSrcSubSlotID = -1;
+  f.m_llSrcPortID = 1;
+  f.m_iSnkShelfID = -1;
+  f.m_llSnkSlotID = 1;
+  f.m_iSnkSubSlotID = -1;
+  f.m_llSnkPortID = 1;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  Exec("update InventoryDB..tFiber set cAFDN = '', cZFDN = null");
+  RegViewInfo view;
+  view.m_resourceType = 41;
+  view.m_dbName = "InventoryDB";
+  view.m_viewName = "tPortFdnView";
+  EXPECT_EQ(0u, NeDBaccessDAO::UpdateFiberFdn__ExecSql(view));
+  EXPECT_EQ("NE=1,P=1", Value("select cAFDN from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ(0u, NeDBaccessDAO::UpdateFiberFdn__ExecSql_2(view));
+  EXPECT_EQ("NE=2,P=1", Value("select cZFDN from InventoryDB..tFiber where cID = 1"));
+
+  Exec("update InventoryDB..tFiber set cAFDN = ''");
+  view.m_viewName = "tPortFdnView fdn, tFiber";
+  EXPECT_NE(0u, NeDBaccessDAO::UpdateFiberFdn__ExecSql(view));
+  EXPECT_EQ("", Value("select cAFDN from InventoryDB..tFiber where cID = 1"));
+}
+
 // The FDN back-fill and the idle-ONE updates: caller and statement trace one
 // text, the statement's own, which is what runs.
 TEST_P(FiberDbTest, FdnAndIdleOneTextsAreTheirStatementsOwn) {

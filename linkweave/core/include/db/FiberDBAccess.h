@@ -24,6 +24,7 @@
 #include "FiberPO.h"
 #include "FiberQueryCond.h"
 #include "ID2NameIndex.h"
+#include "ReflClassInfor.h"
 #include "UtilMibLinkweave.h"
 
 template <>
@@ -43,12 +44,18 @@ struct dao::CRecordTraits<ID2NameIndex> {
   static const dao::CRecordLayout<ID2NameIndex>& Layout();
 };
 
-// A registered resource view (type 41: port FDNs).
+// A registered resource view (type 41: port FDNs). It is the parameter
+// record of the FDN back-fill statements.
 struct RegViewInfo {
   int m_resourceType = 0;
   std::string m_dbName;
   std::string m_viewName;
   int m_iviewUpdatable = 0;
+
+  // The reflection description "RegViewInfo": the four fields in this order,
+  // with a destroyer that frees the record.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 // One ONE of the management-centre database.

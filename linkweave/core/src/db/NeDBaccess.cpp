@@ -31,6 +31,48 @@ bool PlainName(const std::string& s) {
 
 }  // namespace
 
+// ---- the records' reflection descriptions --------------------------------------------
+
+namespace {
+
+void* CreateZeroID2NameIndex() {
+  auto* rec = new ID2NameIndex();
+  rec->m_oneID = rec->m_neID = rec->m_shelfID = rec->m_slotID = rec->m_subSlotID = rec->m_portID = 0;
+  return rec;
+}
+
+}  // namespace
+
+refl::CClassInfor* ID2NameIndex::ReflInitClassInfor(refl::CClassInfor*& slot) {
+  return refl::CClassInfor::InitClassInfor(slot, "ID2NameIndex", sizeof(ID2NameIndex), &CreateZeroID2NameIndex,
+                                           refl::ReflDestroyOf<ID2NameIndex>, &ID2NameIndex::ReflRegister);
+}
+
+void ID2NameIndex::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, ID2NameIndex, m_oneID);
+  REFL_FIELD(ci, a, ID2NameIndex, m_neID);
+  REFL_FIELD(ci, a, ID2NameIndex, m_shelfID);
+  REFL_FIELD(ci, a, ID2NameIndex, m_slotID);
+  REFL_FIELD(ci, a, ID2NameIndex, m_subSlotID);
+  REFL_FIELD(ci, a, ID2NameIndex, m_portID);
+  REFL_FIELD(ci, a, ID2NameIndex, m_cliName);
+  REFL_FIELD(ci, a, ID2NameIndex, m_name);
+}
+
+refl::CClassInfor* RegViewInfo::ReflInitClassInfor(refl::CClassInfor*& slot) {
+  return refl::CClassInfor::InitClassInfor(slot, "RegViewInfo", sizeof(RegViewInfo), refl::ReflCreateOf<RegViewInfo>,
+                                           refl::ReflDestroyOf<RegViewInfo>, &RegViewInfo::ReflRegister);
+}
+
+void RegViewInfo::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, RegViewInfo, m_resourceType);
+  REFL_FIELD(ci, a, RegViewInfo, m_dbName);
+  REFL_FIELD(ci, a, RegViewInfo, m_viewName);
+  REFL_FIELD(ci, a, RegViewInfo, m_iviewUpdatable);
+}
+
+// ---- the ONE list and the NE types ---------------------------------------------------
+
 uint32_t NeDBaccess::GetNeTypeMap(std::map<uint64_t, int>& neTypes) {
   std::list<NEP::NEInstInfo> list;
   int rc = NEP::GetNEInstList(list);
@@ -145,17 +187,12 @@ std::string StatementText(dao::CSqlSession& s, const char* name, const dao::CPar
   return text;
 }
 
-// The parameters of an end's FDN back-fill: the port view's name as the
-// database kind writes it.
-dao::CParamSet FdnViewParams(const RegViewInfo& v) {
-  return Params().Set("view", Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName)).Get();
-}
-
-// One end's back-fill: with the switch on the named update with the view,
-// off the text through the SQL manager. The code of the run.
+// One end's back-fill: with the switch on the named update with the view
+// record as its parameter, off the text through the SQL manager. The code of
+// the run.
 uint32_t RunFdnUpdate(const char* name, const RegViewInfo& v) {
   dao::CSqlSession s(kInventoryDB);
-  const dao::CParamSet params = FdnViewParams(v);
+  const dao::CParamSet params = dao::MakeParamSet(v);
   const std::string text = StatementText(s, name, params);
   CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
   guard.TraceSql(text, __LINE__);
@@ -194,7 +231,7 @@ uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
         dao::CSqlSession s(kInventoryDB);
         text = StatementText(
             s, end == 0 ? "NeDBaccessDAO::UpdateFiberFdn__ExecSql" : "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2",
-            FdnViewParams(v));
+            dao::MakeParamSet(v));
       }
       OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateFiberFdn");
       guard.TraceSql(text, __LINE__);
