@@ -20,6 +20,7 @@
 
 #include "AsnFrameLocateName.h"
 #include "CmdInfoUtil.h"
+#include "LogTestSupport.h"
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
 #include "NetwrightFrame.h"
@@ -50,6 +51,21 @@ const bool g_tables = [] {
     Put(rel, tolva_test::ReadFile(src + "/package/" + rel));
   return true;
 }();
+
+// The process log of this program, started before the tests in the
+// application root.
+const std::string g_logDir = tolva_test::StartProcessLog(Root(), "netwrighttest");
+
+// The lines of the process log written since `mark` (a size of its text)
+// that hold `part`.
+size_t LogText() { return tolva_test::ReadLogTree(g_logDir).size(); }
+int LogLines(size_t mark, const std::string& part) {
+  const std::string text = tolva_test::ReadLogTree(g_logDir);
+  int n = 0;
+  for (const std::string& l : tolva_test::SplitLines(mark < text.size() ? text.substr(mark) : std::string()))
+    if (l.find(part) != std::string::npos) ++n;
+  return n;
+}
 
 void PortRange(int first, int last) {
   Put("rtsp/DIVUdavu/zod/frame/conf/frame.cfg",
@@ -103,15 +119,25 @@ TEST(NetwrightLoad, NineCodesOnTaskManager200WithMarkersBeforeInit) {
 // ---- SNMP local-port groups --------------------------------------------------
 
 TEST_P(Netwright, PortGroupsAreKeptPerProcessAcrossRestarts) {
+  ASSERT_FALSE(g_logDir.empty());
+  const size_t mark = LogText();
   NETWRIGHT::CSnmpPortMgr::Reload();  // default range 7428..7437: one group
   NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
   EXPECT_EQ(1, mgr->GroupCount());
-  EXPECT_EQ(1, CountTrace("get reg int SNMP_PORT_BEGIN failed."));
   EXPECT_EQ(0, mgr->Request(0, 3023, 1));
   EXPECT_EQ((std::vector<std::string>{"0|3023|1"}),
             Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup"));
   EXPECT_EQ(-1, mgr->Request(0, 3024, 1));  // exhausted
-  EXPECT_EQ(1, CountTrace("[CSnmpPortMgr::assignFromQueue] No valid group, return."));
+  // The pool's lines are process-log lines as written, without the trace's
+  // prefix.
+  for (const char* line : {"[CSnmpPortMgr::init] get reg int SNMP_PORT_BEGIN failed.",
+                           "[CSnmpPortMgr::init] get reg int SNMP_PORT_END failed.",
+                           "[CSnmpPortMgr::init] portBegin=7428 portEnd=7437, groupCount=1",
+                           "[CSnmpPortMgr::assignFromQueue] No valid group, return."}) {
+    EXPECT_EQ(1, LogLines(mark, line)) << line;
+    EXPECT_EQ(0, LogLines(mark, std::string("[Duruz]") + line)) << line;
+    EXPECT_EQ(0, CountTrace(line)) << line;
+  }
   // The centre restarts: the process gets its group back, no new row.
   NETWRIGHT::CSnmpPortMgr::Reload();
   EXPECT_EQ(0, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3023, 1));
@@ -145,6 +171,26 @@ TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {
   PortRange(7000, 7039);
   NETWRIGHT::CSnmpPortMgr::Reload();
   EXPECT_EQ(9, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3011, 1));
+}
+
+// A table that cannot be read or written: the read's and the insert's
+// failures are error lines of the process log with their context texts, and
+// the group taken for the insert is given back.
+TEST_P(Netwright, PortGroupDatabaseFailuresAreLoggedAndAnswerNoGroup) {
+  ASSERT_FALSE(g_logDir.empty());
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
+  ASSERT_EQ(1, mgr->GroupCount());
+  Sql("drop table MCDB..tbl_snmpportgroup");
+  const size_t mark = LogText();
+  EXPECT_EQ(-1, mgr->Request(0, 3040, 1));
+  EXPECT_FALSE(mgr->IsUsed(0));
+  for (const char* context : {"Plinth::GetDBErrCode(daoResult, \"select groupid from tbl_snmpportgroup\")",
+                              "Plinth::GetDBErrCode(daoResult, mysql.str().c_str())"}) {
+    const std::string line = std::string("Call Function return Error:") + context;
+    EXPECT_EQ(1, LogLines(mark, line)) << line;
+    EXPECT_EQ(0, LogLines(mark, "[Duruz]" + line)) << line;
+  }
 }
 
 TEST_P(Netwright, PortGroupCommandAnswersServersOnly) {

@@ -1,6 +1,9 @@
 // With the named statements switched off ("IsEnableXDAOCode" 0): the reads of
 // the module find nothing and answer success, its writes answer a code and
 // change nothing (port groups, the NE-IP table).
+#include <cstdlib>
+
+#include "LogTestSupport.h"
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
 #include "Netwright.h"
@@ -14,6 +17,17 @@ using mctest::McModuleTest;
 using namespace asn_frame;
 
 namespace {
+
+// The process log of this program, started before the tests in the
+// application root: the module's statement error lines go there.
+const std::string g_logDir = tolva_test::StartProcessLog(std::getenv("APP_ROOT"), "netwrightofftest");
+size_t LogLines(size_t mark, const std::string& part) {
+  const std::string text = tolva_test::ReadLogTree(g_logDir);
+  size_t n = 0;
+  for (const std::string& l : tolva_test::SplitLines(mark < text.size() ? text.substr(mark) : std::string()))
+    if (l.find(part) != std::string::npos) ++n;
+  return n;
+}
 
 class NetwrightSwitchedOff : public McModuleTest {
  protected:
@@ -64,6 +78,8 @@ TEST_P(NetwrightSwitchedOff, ReadsAreEmptyAndWritesFailWithACode) {
 // The locate table loads as an empty table: success, no rows, and the load
 // traces both sizes.
 TEST_P(NetwrightSwitchedOff, LocateNamesLoadAsEmptyTables) {
+  ASSERT_FALSE(g_logDir.empty());
+  const size_t mark = tolva_test::ReadLogTree(g_logDir).size();
   mctest::ClearTrace();
   AsnQueryLocateNameReq all;
   AsnQueryLocateNameRsp rsp;
@@ -73,7 +89,7 @@ TEST_P(NetwrightSwitchedOff, LocateNamesLoadAsEmptyTables) {
   EXPECT_EQ(0u, rsp.lstExcludeProc.Count());
   EXPECT_EQ(1, mctest::CountTrace("[CLocateNameDesc::init] The size of locateNameDesc is 0"));
   EXPECT_EQ(1, mctest::CountTrace("[CLocateNameDesc::init] The size of excludeProcID is 0"));
-  EXPECT_EQ(0, mctest::CountTrace("Call Function return Error:"));
+  EXPECT_EQ(0u, LogLines(mark, "Call Function return Error:"));
 }
 
 MC_BOTH_BACKENDS(NetwrightSwitchedOff);

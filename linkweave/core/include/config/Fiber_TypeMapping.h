@@ -10,6 +10,8 @@
 // readers take no lock. The link-style mirror alone changes later and is
 // guarded by m_mutex.
 
+#include <ace/Thread_Mutex.h>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -123,7 +125,7 @@ class Fiber_TypeMapping {
   void ReadNumberKeys(const char* const* keys, std::map<int, std::vector<int>>& map, bool inverse);
 
   std::map<int, FiberLinkStyle> m_mapDefaultLinkStyle;
-  std::mutex m_mutex;  // guards m_mapDefaultLinkStyle only
+  ACE_Thread_Mutex m_mutex;  // guards m_mapDefaultLinkStyle only
 };
 
 // The statements of the link-style table.

@@ -1,6 +1,8 @@
 // Default link styles: the table InventoryDB..tbl_FiberLinkStyle, its mirror
 // in the type mapping, and the commands that read and set them.
 
+#include <ace/Guard_T.h>
+
 #include <exception>
 #include <string>
 
@@ -85,7 +87,7 @@ unsigned int Fiber_TypeMapping::GetDefaultLinkStyleFromDB() {
       FiberTraceStep("Fiber_TypeMapping::GetDefaultLinkStyleFromDB failed.", code);
       return code;
     }
-    std::lock_guard<std::mutex> g(m_mutex);
+    ACE_Guard<ACE_Thread_Mutex> g(m_mutex);
     while (cursor.FetchNextRow()) {
       int type = 0;
       FiberLinkStyle s;
@@ -104,18 +106,18 @@ unsigned int Fiber_TypeMapping::GetFiberLinkStyleFromDB(std::map<int, FiberLinkS
     FiberTraceStep("Call GetFiberLinkStyleFromDB!", code);
     return code;
   }
-  std::lock_guard<std::mutex> g(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> g(m_mutex);
   out = m_mapDefaultLinkStyle;
   return 0;
 }
 
 FiberLinkStyle Fiber_TypeMapping::GetDefaultLinkStyle(int fiberType) {
-  std::lock_guard<std::mutex> g(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> g(m_mutex);
   return m_mapDefaultLinkStyle[fiberType];
 }
 
 void Fiber_TypeMapping::GetDefaultLinkStyle(std::map<int, FiberLinkStyle>& out) {
-  std::lock_guard<std::mutex> g(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> g(m_mutex);
   out = m_mapDefaultLinkStyle;
 }
 
@@ -125,7 +127,7 @@ unsigned int Fiber_TypeMapping::UpdateDefaultLinkStyle(int fiberType, const Fibe
     dao::CSqlSession session(fiberdb::kInventoryDB);
     // The mirror first; it keeps the new style when the table update fails.
     {
-      std::lock_guard<std::mutex> g(m_mutex);
+      ACE_Guard<ACE_Thread_Mutex> g(m_mutex);
       m_mapDefaultLinkStyle[fiberType] = style;
     }
     long long changed = 0;

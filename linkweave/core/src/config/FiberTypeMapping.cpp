@@ -1,7 +1,5 @@
 // The fibre-type configuration ("fiber.cfg") and the port checks.
 
-#include <sys/stat.h>
-
 #include <ace/Guard_T.h>
 #include <ace/Object_Manager.h>
 #include <ace/Recursive_Thread_Mutex.h>
@@ -85,10 +83,6 @@ std::string Fiber_TypeMapping::DefaultConfFile() {
 Fiber_TypeMapping::Fiber_TypeMapping(const std::string& confFile) : m_strConfFile(confFile) {}
 
 unsigned int Fiber_TypeMapping::Init() {
-  struct stat st {};
-  if (m_strConfFile.empty() || ::stat(m_strConfFile.c_str(), &st) != 0)
-    FiberTrace(1, "[Fiber_TypeMapping::Init] %s cannot be read: the fibre types use their defaults",
-               m_strConfFile.c_str());
   if (unsigned int rc = readFiber2PortFromDB()) TraceStep3("Call readFiber2PortFromDB!", rc);
   if (unsigned int rc = readFiber2MediumFromDB()) TraceStep3("Call readFiber2MediumFromDB!", rc);
   if (unsigned int rc = GetConfiguration()) TraceStep3("Call GetConfiguration!", rc);
@@ -104,10 +98,7 @@ void Fiber_TypeMapping::ReadNumberKeys(const char* const* keys, std::map<int, st
     std::string text;
     if (!ReadText(m_strConfFile, keys[i], text)) continue;
     std::vector<int> numbers;
-    if (!VUDO_util::StrToNumList(text, numbers)) {
-      FiberTrace(1, "[Fiber_TypeMapping] %s is not a number list: %s", keys[i], text.c_str());
-      continue;
-    }
+    VUDO_util::StrToNumList(text, numbers);
     for (int n : numbers) {
       map[kKeyTypes[i]].push_back(n);
       if (inverse) m_mapPort2Fiber[n].push_back(kKeyTypes[i]);

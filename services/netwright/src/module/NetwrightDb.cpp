@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "LocationInfo.h"
+#include "LogProcess.h"
 #include "Netwright.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
@@ -16,13 +18,21 @@ bool StatementsOn() { return IsEnableXDAOCode(); }
 int DbCode(const dao::CExecStatus& status, const std::string& context) {
   int64_t code = Plinth::GetDBErrCode(status, context.c_str());
   if (code == 0 && !status.IsOK()) code = kErrNoStatements;
-  if (code != 0) Plinth::TraceError(static_cast<uint64_t>(code), "Call Function return Error:%s", context.c_str());
+  if (code != 0) LogError(static_cast<unsigned int>(code), "Call Function return Error:" + context, "DbCode", __LINE__);
   return static_cast<int>(code);
 }
 
 int NoStatements(const std::string& sql) {
   Plinth::TraceError(kErrNoStatements, "named statements are switched off: not run: %s", sql.c_str());
   return kErrNoStatements;
+}
+
+void LogWarn(const std::string& text, const char* function, int line) {
+  LogProcess::Warn(text, LocationInfo("netwright", function, line));
+}
+
+void LogError(unsigned int code, const std::string& text, const char* function, int line) {
+  LogProcess::Error(code, text, LocationInfo("netwright", function, line));
 }
 
 std::string ResText(const char* key, const char* fallback) {

@@ -7,7 +7,6 @@
 #include "MantlePaths.h"
 #include "Netwright.h"
 #include "NetwrightDb.h"
-#include "PlinthTrace.h"
 #include "ZetoReg.h"
 #include "ZetoSingleton.h"
 #include "udao.h"
@@ -45,11 +44,11 @@ void CSnmpPortMgr::Reload() {
 int CSnmpPortMgr::getPortRange(int& first, int& last) {
   const std::string file = ns_mantlekit::GetPackageRelativePath("", "rtsp/DIVUdavu") + "/zod/frame/conf/frame.cfg";
   if (ZetoGetRegInt("SNMP_PORT_BEGIN", first, file.c_str()) != 1) {
-    Plinth::TraceWarn("[CSnmpPortMgr::init] get reg int SNMP_PORT_BEGIN failed.");
+    LogWarn("[CSnmpPortMgr::init] get reg int SNMP_PORT_BEGIN failed.", "CSnmpPortMgr::init", __LINE__);
     first = 7428;
   }
   if (ZetoGetRegInt("SNMP_PORT_END", last, file.c_str()) != 1) {
-    Plinth::TraceWarn("[CSnmpPortMgr::init] get reg int SNMP_PORT_END failed.");
+    LogWarn("[CSnmpPortMgr::init] get reg int SNMP_PORT_END failed.", "CSnmpPortMgr::init", __LINE__);
     last = 7437;
   }
   return 0;
@@ -59,9 +58,10 @@ int CSnmpPortMgr::init() {
   int first = 0, last = 0;
   getPortRange(first, last);
   m_groupCount = (last - first + 1) / 10;
-  Plinth::TraceWarn("[CSnmpPortMgr::init] portBegin=%d portEnd=%d, groupCount=%d", first, last, m_groupCount);
+  LogWarn(Format("[CSnmpPortMgr::init] portBegin=%d portEnd=%d, groupCount=%d", first, last, m_groupCount),
+          "CSnmpPortMgr::init", __LINE__);
   if (m_groupCount < 0) {
-    Plinth::TraceError(0xFFFFFFFFu, "[CSnmpPortMgr::init] Group count less than zero. return");
+    LogError(0xFFFFFFFFu, "[CSnmpPortMgr::init] Group count less than zero. return", "CSnmpPortMgr::init", __LINE__);
     return -1;
   }
   std::vector<int> stored;
@@ -100,7 +100,7 @@ int CSnmpPortMgr::getGroupsFromDB(std::vector<int>& groups, uint16_t procId, uin
 
 int CSnmpPortMgr::writeGroupToDB(int group, uint16_t procId, uint16_t procHandle) {
   if (group < 0) {
-    Plinth::TraceWarn("[CSnmpPortMgr::writeGroupToDB] GroupID less than zero, return.");
+    LogWarn("[CSnmpPortMgr::writeGroupToDB] GroupID less than zero, return.", "CSnmpPortMgr::writeGroupToDB", __LINE__);
     return 0;
   }
   const std::string sql = "insert into tbl_snmpportgroup(groupid, procid, prochandle)values(" + std::to_string(group) +
@@ -126,7 +126,7 @@ int CSnmpPortMgr::assignFromQueue(int& group, uint16_t procId, uint16_t procHand
       break;
     }
   if (free == m_used.size()) {
-    Plinth::TraceWarn("[CSnmpPortMgr::assignFromQueue] No valid group, return.");
+    LogWarn("[CSnmpPortMgr::assignFromQueue] No valid group, return.", "CSnmpPortMgr::assignFromQueue", __LINE__);
     return 0;
   }
   m_used[free] = true;
@@ -141,7 +141,8 @@ int CSnmpPortMgr::assignFromQueue(int& group, uint16_t procId, uint16_t procHand
 
 int CSnmpPortMgr::assignFromDB(int& group, const std::vector<int>& stored, uint16_t procId, uint16_t procHandle) {
   if (stored.size() < 2) {
-    Plinth::TraceWarn("[CSnmpPortMgr::assignFromDB] Groups's len is less than one, return.");
+    LogWarn("[CSnmpPortMgr::assignFromDB] Groups's len is less than one, return.", "CSnmpPortMgr::assignFromDB",
+            __LINE__);
     return 0;
   }
   group = -1;

@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "DaoTrace.h"
 #include "DaoTransaction.h"
 #include "NMLDataBaseAccessIF.h"
 #include "PlinthDb.h"
@@ -58,7 +57,6 @@ uint32_t Banner(const dao::CExecStatus& st) {
 
 uint32_t CDBI::GetId(int32_t idType, int32_t& id, int32_t count) {
   std::lock_guard<std::mutex> lock(State().idLock);
-  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CDBI::GetId");
   id = -1;
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;  // the allocation changes no row
   dao::CSqlSession session;
