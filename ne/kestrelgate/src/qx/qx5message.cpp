@@ -148,6 +148,7 @@ unsigned long TEQx5Message::FillTransEnd() {
 }
 
 int TEQx5Message::HandleMessage() {
+  LyrexAdapterAssert(ProtocolInstance() != nullptr, "a Qx5 message without its protocol adapter");
   TEQx5ProtocolAdapter* adapter = TEQx5ProtocolAdapter::Instance();
   switch (GetType()) {
     case RESPONSE:
