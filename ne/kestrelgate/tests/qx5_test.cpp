@@ -595,6 +595,11 @@ TEST_F(Qx5, TransactionsFrameTheirCommands) {
   empty.SetNeId(kNe, 1);
   EXPECT_EQ(0x4101800Fu, empty.FillTransBegin());
   EXPECT_EQ(0u, empty.GetCommandCount());
+  // An empty transaction is refused as such: no lone end command goes out.
+  empty.m_bSkipLoginCheck = true;
+  EXPECT_EQ(0x4101800F, empty.HandleMessage());
+  EXPECT_EQ(0u, empty.GetCommandCount());
+  EXPECT_TRUE(sim.Quiet());
 
   TEQx5Message msg(true);
   msg.SetNeId(kNe, 1);
