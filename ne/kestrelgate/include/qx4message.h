@@ -124,7 +124,7 @@ class TEQx4ProtocolAdapter : public TEProtocolAdapter {
   int HandleReceived(int handle, uint32_t srcNeId, const TEByteVec& stream);
 
  private:
-  TEQx4ProtocolAdapter() : TEProtocolAdapter(2) {}
+  TEQx4ProtocolAdapter();
   ~TEQx4ProtocolAdapter() override = default;
   std::mutex m_Lock;
   uint64_t m_ullSerial = 0;

@@ -204,6 +204,19 @@ TEST_F(Qx5, StreamsParseByTheResultTable) {
   // A report on another GNE's connection is refused; a response is not.
   EXPECT_EQ(0x41018020u, Parse(hOther, kNe, v + Cmd(9, 0x8000, 0x4005, "r") + std::string(1, '\0')).rc);
   EXPECT_EQ(0u, Parse(hOther, kNe, v + rsp + std::string(1, '\0')).rc);
+  // In the SMP process such a report is read whole before it is refused, on
+  // whichever connection it came; elsewhere it is refused at its first
+  // command.
+  const std::string reports = v + Cmd(9, 0x8000, 0x4005, "r") + Cmd(10, 0x8000, 0x4006, "s") + std::string(1, '\0');
+  for (bool smp : {true, false}) {
+    LyrexAdapter::g_bEnableSMP = smp;
+    ZetoSetProcIdentity(smp ? 4025 : 0, smp ? 1 : 0, 0);
+    const Parsed p = Parse(hOther, kNe, reports);
+    EXPECT_EQ(0x41018020u, p.rc) << smp;
+    EXPECT_EQ(smp ? 2u : 0u, p.cmds.size()) << smp;
+  }
+  LyrexAdapter::g_bEnableSMP = false;
+  ZetoSetProcIdentity(0, 0, 0);
   // No connection behind the handle.
   EXPECT_EQ(uint32_t(ZETO_ADAPTER_NO_CONNECTION), Parse(9999, kNe, v + std::string(1, '\0')).rc);
   // Not logged in as the NE says it.
@@ -582,6 +595,11 @@ TEST_F(Qx5, TransactionsFrameTheirCommands) {
   empty.SetNeId(kNe, 1);
   EXPECT_EQ(0x4101800Fu, empty.FillTransBegin());
   EXPECT_EQ(0u, empty.GetCommandCount());
+  // An empty transaction is refused as such: no lone end command goes out.
+  empty.m_bSkipLoginCheck = true;
+  EXPECT_EQ(0x4101800F, empty.HandleMessage());
+  EXPECT_EQ(0u, empty.GetCommandCount());
+  EXPECT_TRUE(sim.Quiet());
 
   TEQx5Message msg(true);
   msg.SetNeId(kNe, 1);

@@ -204,7 +204,7 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
     stream.insert(stream.end(), c->m_Data.begin(), c->m_Data.end());
   }
   stream.push_back(0);
-  if ((phy != 0 && phy == LyrexGetPrintNEQxAckCfg()) || LyrexAdapter::g_bEnableLyrexadapterTest)
+  if (phy == LyrexGetPrintNEQxAckCfg() || LyrexAdapter::g_bEnableLyrexadapterTest)
     LyrexAdapterTrace(2,
                       "S_TEST, SendMessage, ne:%lu, phyID:%#x(%lu-%lu), cmd count=%lu, First cmd=0x%x, Last cmd=0x%x",
                       static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned>(phy),

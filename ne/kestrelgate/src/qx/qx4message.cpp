@@ -352,16 +352,20 @@ std::vector<TEQx4ProtocolAdapter*>& RetiredQx4() {
 }
 }  // namespace
 
+// The adapter registers itself under protocol 2. The adapter manager does
+// not own it: Destroy keeps it reachable for the messages that still name it.
+TEQx4ProtocolAdapter::TEQx4ProtocolAdapter() : TEProtocolAdapter(2) {
+  if (TEAdapterManager::Instance()->RegisterProtocolAdapter(2, this, false) != 0)
+    LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::TEQx4ProtocolAdapter, protocol 2 is registered already\n");
+}
+
 TEQx4ProtocolAdapter* TEQx4ProtocolAdapter::Instance() {
   if (g_pQx4Adapter == nullptr) {
     ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
     if (lock == nullptr) return nullptr;
     ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
     if (g_pQx4Adapter == nullptr) {
-      auto* a = new TEQx4ProtocolAdapter();
-      if (TEAdapterManager::Instance()->RegisterProtocolAdapter(2, a, false) != 0)
-        LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::Instance, protocol 2 is registered already\n");
-      g_pQx4Adapter = a;
+      g_pQx4Adapter = new TEQx4ProtocolAdapter();
     }
   }
   return g_pQx4Adapter;

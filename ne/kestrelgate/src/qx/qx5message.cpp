@@ -148,6 +148,7 @@ unsigned long TEQx5Message::FillTransEnd() {
 }
 
 int TEQx5Message::HandleMessage() {
+  LyrexAdapterAssert(ProtocolInstance() != nullptr, "a Qx5 message without its protocol adapter");
   TEQx5ProtocolAdapter* adapter = TEQx5ProtocolAdapter::Instance();
   switch (GetType()) {
     case RESPONSE:
@@ -227,9 +228,10 @@ uint32_t TEQx5Message::InitMessage(int handle, const TEByteVec& b) {
   SetType(RESPONSE);
   size_t o = 4;
   bool foreign = false;
-  // Reports of other GNEs' NEs are taken on the SMP peer's link only.
-  const bool smp4025 =
-      LyrexAdapter::g_bEnableSMP && (ZetoGetProcId() & 0xFFFFu) == 4025 && group == 0 && target == 0xFFFFFFFFul;
+  // In the SMP process a report on a foreign connection is read whole and
+  // refused at the end; the receive path takes it only on the SMP peer's
+  // link, where its destination word names its GNE.
+  const bool smp4025 = LyrexAdapter::g_bEnableSMP && (ZetoGetProcId() & 0xFFFFu) == 4025;
   if (s >= 6) {
     if (s < 16) return ParseError("Msg from ne ,get Qx5 TEQx5CmdHead error !\n");
     for (size_t n = 0;; ++n) {
