@@ -40,11 +40,16 @@ inline std::string Contents(const std::string& f) { return tolva_test::FileExist
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // An error line of a log that this install writes by design: the
-// data-access plug-in's database type (code 0xA2C2B, on every look-up), and
-// the operation-log writer's address look-up for a request without one.
+// data-access plug-in's database type (code 0xA2C2B, on every look-up), the
+// operation-log writer's address look-up for a request without one, and its
+// user look-up of a server process's command, which carries no user token
+// (the empty token is no token: 0x48FE0010; the record keeps the module's
+// user).
 inline bool ErrorLineByDesign(const std::string& line) {
   return Has(line, "ErrorCode: 0x000A2C2B, ") ||
-         Has(line, "ErrorCode: 0xFFFFFFFF, ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
+         Has(line, "ErrorCode: 0xFFFFFFFF, ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.") ||
+         (Has(line, "ErrorCode: 0x48FE0010, [Duruz][WriteOperationLog]cmdcode ") &&
+          Has(line, " get userid from token error."));
 }
 
 // Every number an answer gives members of that name, in order.

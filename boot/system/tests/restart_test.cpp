@@ -44,11 +44,11 @@ class Restart : public BootProcess {
     return o;
   }
 
-  // Stops the inventory process with SIGTERM (status 255 expected: its stop
-  // ends with -1) and clears its output for the next start.
-  void StopCleanly() {
+  // Stops the process with SIGTERM and clears its output for the next start:
+  // the inventory process's stop ends with -1 (status 255), the others' with 0.
+  void StopCleanly(int status) {
     std::chrono::steady_clock::duration took{};
-    EXPECT_EQ(255, Stop(5000, took)) << Output();
+    EXPECT_EQ(status, Stop(5000, took)) << Output();
     std::remove(m_out.c_str());
   }
 
@@ -68,13 +68,13 @@ TEST_P(Restart, CustomersAreReadBack) {
             R"({"userId": 61, "customerList": [)" + customer + R"(North Yard"}, )" + customer + R"(South Yard"}]})",
             "AsnAddCustomerRsp"});
   ASSERT_NE(std::string::npos, o.find("\"errorCode\" : 0")) << o << Output();
-  StopCleanly();
+  StopCleanly(255);
 
   ASSERT_TRUE(Launch("stockhost", "stockhost: process 3023 running")) << Output();
   o = Call({"--tm", "14", "3023", "11535171", "AsnNullReq", "{}", "AsnGetAllCustomerNameRsp"});
   EXPECT_NE(std::string::npos, o.find("\"North Yard\"")) << o;
   EXPECT_NE(std::string::npos, o.find("\"South Yard\"")) << o;
-  StopCleanly();
+  StopCleanly(255);
 }
 
 TEST_P(Restart, HandlesAreReadBack) {
@@ -116,7 +116,7 @@ TEST_P(Restart, HandlesAreReadBack) {
     ASSERT_FALSE(handles.back().empty()) << o << Output();
   }
   const std::string before = curl("GET", "/rest/handlecenter/v1/all_handle", R"({"process_type": "svc"})");
-  StopCleanly();
+  StopCleanly(0);
 
   ASSERT_TRUE(Launch("wardtower", "wardtower: process 3006 running", env)) << Output();
   const std::string after = curl("GET", "/rest/handlecenter/v1/all_handle", R"({"process_type": "svc"})");
@@ -128,7 +128,7 @@ TEST_P(Restart, HandlesAreReadBack) {
   o = curl("POST", "/rest/handlecenter/v1/newhandle", R"({"process_type": "svc", "node_name": "core_1"})");
   ASSERT_FALSE(HandleOf(o).empty()) << o;
   for (const std::string& h : handles) EXPECT_NE(h, HandleOf(o)) << o;
-  StopCleanly();
+  StopCleanly(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Restart, ::testing::Values("sqlite", "postgresql"),

@@ -59,7 +59,8 @@ TEST_P(LinkStyleProcess, TypeZeroRestylesTheLinkModulesLinks) {
   EXPECT_NE(std::string::npos, o.find("\"isSuccess\" : true")) << o << stockhost_test::Contents(out);
   EXPECT_EQ("3/2/1", StyleOf(1));
   p.Signal(SIGTERM);
-  EXPECT_EQ(0, p.Wait(10000)) << stockhost_test::Contents(out);
+  // The inventory process's stop ends with -1.
+  EXPECT_EQ(255, p.Wait(10000)) << stockhost_test::Contents(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleProcess, ::testing::Values("sqlite", "postgresql"),

@@ -107,6 +107,7 @@ uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, c
   // again as after a failed fill, and the caller is told instead of being
   // handed an empty table as if it held them.
   if (!IsEnableXDAOCode()) {
+    // best effort: the failure is answered; a table left behind goes with the next creation's drop
     session.ExecAnySql("CDBIDAO::CreateTempTable__DropTableIfExist", tableName);
     return PATRON_ERR_DB;
   }
