@@ -1,8 +1,9 @@
 #include "TNReqTimeoutImpl.h"
 
+#include <ace/Guard_T.h>
+
 #include <cstdio>
 #include <list>
-#include <mutex>
 
 #include "NstnUtil.h"
 #include "PlinthTrace.h"
@@ -54,7 +55,7 @@ void TNReqTimeoutIF::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 TNReqTimeoutImpl::TNReqTimeoutImpl() { Init(); }
 
 void TNReqTimeoutImpl::Init() {
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   m_nDefaultTimeout = 60;
   m_nOffset = 0;
   m_bAutoRefresh = false;
@@ -115,7 +116,7 @@ bool TNReqTimeoutImpl::LoadCfg(const std::string& path) {
 }
 
 bool TNReqTimeoutImpl::LoadTimeoutCfgFile(const std::string path) {
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   m_strFilePath = path;
   m_tFileTime = NSTN_util::GetModifyFileUTCTime(path);
   m_bLoaded = LoadCfg(path);
@@ -123,7 +124,7 @@ bool TNReqTimeoutImpl::LoadTimeoutCfgFile(const std::string path) {
 }
 
 bool TNReqTimeoutImpl::IscfgLoadSuccess() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_bLoaded;
 }
 
@@ -132,7 +133,7 @@ bool TNReqTimeoutImpl::IsNeedReloadCfgFile() {
   const time_t last = m_tCheckTime.load();
   const time_t diff = now > last ? now - last : last - now;
   if (diff <= 300) return false;
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   bool due = m_bAutoRefresh;
   if (due && m_bLoaded) due = NSTN_util::GetModifyFileUTCTime(m_strFilePath) != m_tFileTime;
   m_tCheckTime = now;
@@ -143,7 +144,7 @@ bool TNReqTimeoutImpl::ReLoadCfgFileIfNeed() {
   if (!IsNeedReloadCfgFile()) return true;
   std::string path;
   {
-    std::shared_lock<std::shared_mutex> r(m_lock);
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
     path = m_strFilePath;
   }
   LoadTimeoutCfgFile(path);
@@ -152,7 +153,7 @@ bool TNReqTimeoutImpl::ReLoadCfgFileIfNeed() {
 
 int TNReqTimeoutImpl::GetReqTimeoutByDefault(int cmdCode, int defaultTimeout) {
   ReLoadCfgFileIfNeed();
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   auto it = m_mapCmdTimeout.find(cmdCode);
   const long long t = it != m_mapCmdTimeout.end() ? it->second : defaultTimeout;
   const long long sum = t + m_nOffset;
@@ -169,27 +170,27 @@ NSTN_util::TNReadCfg& TNReqTimeoutImpl::GetTNReadcfg_nolock(std::map<std::string
 }
 
 bool TNReqTimeoutImpl::GetItemValue(const std::string path, const std::string key, int& value) {
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   return GetTNReadcfg_nolock(m_mapReadCfg, path).GetItemValue(key, value);
 }
 
 int TNReqTimeoutImpl::GetDefaultTimeout() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_nDefaultTimeout;
 }
 
 int TNReqTimeoutImpl::GetOffset() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_nOffset;
 }
 
 bool TNReqTimeoutImpl::IsAutoRefresh() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_bAutoRefresh;
 }
 
 std::map<int, int> TNReqTimeoutImpl::GetTimedualTable() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_mapTimedual;
 }
 
