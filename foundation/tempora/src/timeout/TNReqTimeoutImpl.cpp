@@ -3,11 +3,11 @@
 #include <ace/Guard_T.h>
 
 #include <cstdio>
-#include <list>
+#include <fstream>
+#include <iterator>
 
 #include "NstnUtil.h"
 #include "PlinthTrace.h"
-#include "TNSectionCfgFileReader.h"
 #include "TemporaInternal.h"
 #include "ZetoStaticLockOnce.h"
 
@@ -26,6 +26,22 @@ int ReadInt(const std::string& text, size_t& pos, bool& ok) {
   ok = pos > start;
   if (negative) v = -v;
   return static_cast<int>(v);
+}
+
+void TrimChar(std::string& s, char c) {
+  const size_t b = s.find_first_not_of(c);
+  if (b == std::string::npos) {
+    s.clear();
+    return;
+  }
+  s = s.substr(b, s.find_last_not_of(c) - b + 1);
+}
+
+// Blanks, then tabs, then blanks again, at both ends.
+void TrimBlanksTabs(std::string& s) {
+  TrimChar(s, ' ');
+  TrimChar(s, '\t');
+  TrimChar(s, ' ');
 }
 
 void ReadTable(const std::vector<std::string>& lines, std::map<int, int>& table) {
@@ -68,11 +84,48 @@ void TNReqTimeoutImpl::Init() {
 }
 
 int TNReqTimeoutImpl::LoadCfgFileContent(const std::string& path, Sections& sections) {
-  std::map<std::string, std::list<std::string>> read;
-  const int rc = ns_utility::TNSectionCfgFileReader::LoadCfgFileContent2Map(path, read);
   sections.clear();
-  for (const auto& section : read) sections[section.first].assign(section.second.begin(), section.second.end());
-  return rc;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A '#' starts a comment that runs up to, not including, the next line feed.
+  for (size_t p = text.find('#'); p != std::string::npos; p = text.find('#', p)) {
+    const size_t nl = text.find('\n', p);
+    text.erase(p, nl == std::string::npos ? std::string::npos : nl - p);
+  }
+  TrimBlanksTabs(text);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    TrimBlanksTabs(line);
+    if (!line.empty()) lines.push_back(line);
+    start = nl + 1;
+  }
+  // From the last line up: the lines gathered below a header are its
+  // section's; a header with none below it is skipped. Walking upwards, the
+  // first section of a name in the file is stored last and counts.
+  std::vector<std::string> gathered;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const size_t open = it->find('[');
+    const size_t close = it->find(']');
+    if (open == std::string::npos || close == std::string::npos || open > close) {
+      gathered.insert(gathered.begin(), *it);
+      continue;
+    }
+    if (gathered.empty()) continue;
+    std::string name = *it;
+    TrimBlanksTabs(name);
+    size_t b = 0;
+    while (b < name.size() && name[b] == '[') ++b;
+    size_t e = name.size();
+    while (e > b && name[e - 1] == ']') --e;
+    sections[name.substr(b, e - b)] = gathered;
+    gathered.clear();
+  }
+  return 0;
 }
 
 int TNReqTimeoutImpl::getattribute(const std::vector<std::string>& lines, const std::string& key, int defaultValue) {
