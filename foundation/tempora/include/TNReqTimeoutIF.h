@@ -3,7 +3,8 @@
 // ("reqtimeout.cfg"), and lookups in any key=value file of the process.
 //
 // The time-out file: '#' starts a comment running to the end of its line;
-// lines are trimmed of blanks and tabs and empty lines dropped; a line whose
+// the text and each line are trimmed of blanks, then tabs, then blanks again
+// at both ends and empty lines dropped; a line whose
 // first '[' comes before its first ']' heads a section named by the line
 // without its leading '[' and trailing ']' characters; a header with no lines
 // below it makes no section, lines above the first header are ignored, and of

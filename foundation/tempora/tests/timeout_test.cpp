@@ -89,6 +89,22 @@ TEST_F(TimeoutTest, TheFileFormat) {
   EXPECT_EQ(60, TNReqTimeoutImpl::getattribute(lines, "epsilon", 60));
 }
 
+// Lines and the text are trimmed of blanks, then tabs, then blanks again: a
+// tab behind a blank behind a tab stays, and a line of only such blanks and
+// tabs can still make a section.
+TEST_F(TimeoutTest, TrimsBlanksThenTabsThenBlanks) {
+  TNReqTimeoutImpl::Sections s;
+  EXPECT_EQ(0, TNReqTimeoutImpl::LoadCfgFileContent(
+                   Write(" \t[cmdreq_command_timeout]\t \n\t \t120 = 30\n \t 121 = 31 \t \n", 1000), s));
+  EXPECT_EQ((std::vector<std::string>{"\t120 = 30", "121 = 31"}), s["cmdreq_command_timeout"]);
+
+  TNReqTimeoutImpl t;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(t.LoadTimeoutCfgFile(Write("[cmdreq_common_config]\n\t \t \t\n", 1001)));
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(60, t.GetDefaultTimeout());
+}
+
 TEST_F(TimeoutTest, BrokenFiles) {
   TNReqTimeoutImpl t;
   testing::internal::CaptureStdout();

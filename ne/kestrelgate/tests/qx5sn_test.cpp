@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "StaticLockSingletonTest.h"
 #include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
@@ -34,6 +35,10 @@ class Qx5Sn : public ::testing::Test {
   bool Logged(const std::string& text) { return kgtest::TraceCapture::Has(text); }
   TEQx5SnRegistry* reg = nullptr;
 };
+
+TEST(Qx5SnRegistry, MadeAndDroppedUnderTheStaticObjectLock) {
+  tolva_test::ExpectMadeOnceUnderStaticLock(&TEQx5SnRegistry::Instance, &TEQx5SnRegistry::Destroy);
+}
 
 TEST_F(Qx5Sn, FirstSerialsWithAndWithoutRegistration) {
   reg->RegisterNeInfo(0x10001);

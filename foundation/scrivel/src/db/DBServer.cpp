@@ -2,8 +2,8 @@
 
 #include "AutoPassword.h"
 #include "DBConnectionPool.h"
-#include "LockedInstance.h"
 #include "PlinthDb.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace Plinth {
 
@@ -41,18 +41,18 @@ CDefaultDBServer* CDefaultDBServer::m_pInstance = nullptr;
 CXmlDBServer* CXmlDBServer::m_pInstance = nullptr;
 
 CDefaultDBServer* CDefaultDBServer::Instance() {
-  return scrivel_detail::LockedInstance(m_pInstance, NewInitialised<DefaultMaker>);
+  return ZetoMakeUnderStaticLock(m_pInstance, NewInitialised<DefaultMaker>);
 }
 
-void CDefaultDBServer::Destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
+void CDefaultDBServer::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 CDefaultDBServer::~CDefaultDBServer() { WipeCC(m_loginPassword); }
 
 int CDefaultDBServer::LoginPassword(AutoPassword& out) const { return McdbPassword(out); }
 
-CXmlDBServer* CXmlDBServer::Instance() { return scrivel_detail::LockedInstance(m_pInstance, NewInitialised<XmlMaker>); }
+CXmlDBServer* CXmlDBServer::Instance() { return ZetoMakeUnderStaticLock(m_pInstance, NewInitialised<XmlMaker>); }
 
-void CXmlDBServer::Destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
+void CXmlDBServer::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 CXmlDBServer::~CXmlDBServer() { WipeCC(m_loginPassword); }
 

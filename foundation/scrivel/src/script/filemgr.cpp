@@ -7,22 +7,22 @@
 #include <ctime>
 #include <fstream>
 
-#include "LockedInstance.h"
 #include "MantlePaths.h"
 #include "VUDOScriptBase.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
 #include "ZetoOS.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace VUDO_script {
 
 ProcessFileMgr* ProcessFileMgr::m_pInstance = nullptr;
 
 ProcessFileMgr* ProcessFileMgr::Instance() {
-  return scrivel_detail::LockedInstance(m_pInstance, [] { return new ProcessFileMgr(); });
+  return ZetoMakeUnderStaticLock(m_pInstance, [] { return new ProcessFileMgr(); });
 }
 
-void ProcessFileMgr::Destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
+void ProcessFileMgr::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 std::string GetProcVoteDir() { return ns_mantlekit::GetEnvValue("SSL_ROOT", false, true) + "procvote"; }
 

@@ -1,12 +1,12 @@
 #include <strings.h>
 
-#include "LockedInstance.h"
 #include "TFileName.h"
 #include "VUDOCodeSet.h"
 #include "VUDOScriptValue.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
 #include "ZetoProcess.h"
+#include "ZetoStaticLockOnce.h"
 
 int TFileName::m_eFileNameStyle = 2;
 TFileName* TFileName::m_pInstance = nullptr;
@@ -50,7 +50,7 @@ int GetCfgEncodingFlag(int& encoding) {
 TFileName::TFileName() { m_mapExportNameFunc[ST_NWCFG] = &TmpExportName; }
 
 TFileName* TFileName::Instance() {
-  return scrivel_detail::LockedInstance(m_pInstance, [] { return new TFileName(); });
+  return ZetoMakeUnderStaticLock(m_pInstance, [] { return new TFileName(); });
 }
 
 // Unlike its creation, the object is deleted without the static-object lock.

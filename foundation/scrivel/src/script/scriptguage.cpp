@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "CmdMSG.h"
-#include "LockedInstance.h"
 #include "VUDOScript.h"
 #include "VUDOScriptBase.h"
 #include "VUDOTrace.h"
+#include "ZetoStaticLockOnce.h"
 #include "ZetoTask.h"
 
 namespace VUDO_script {
@@ -14,10 +14,10 @@ namespace VUDO_script {
 TESCGuageMgr* TESCGuageMgr::m_pInstance = nullptr;
 
 TESCGuageMgr* TESCGuageMgr::Instance() {
-  return scrivel_detail::LockedInstance(m_pInstance, [] { return new TESCGuageMgr(); });
+  return ZetoMakeUnderStaticLock(m_pInstance, [] { return new TESCGuageMgr(); });
 }
 
-void TESCGuageMgr::Destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
+void TESCGuageMgr::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 
 TESCGuageMgr::TESCGuageMgr() { Init(); }
 

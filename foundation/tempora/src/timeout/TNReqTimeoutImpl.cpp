@@ -1,12 +1,13 @@
 #include "TNReqTimeoutImpl.h"
 
+#include <ace/Guard_T.h>
+
 #include <cstdio>
-#include <list>
-#include <mutex>
+#include <fstream>
+#include <iterator>
 
 #include "NstnUtil.h"
 #include "PlinthTrace.h"
-#include "TNSectionCfgFileReader.h"
 #include "TemporaInternal.h"
 #include "ZetoStaticLockOnce.h"
 
@@ -25,6 +26,22 @@ int ReadInt(const std::string& text, size_t& pos, bool& ok) {
   ok = pos > start;
   if (negative) v = -v;
   return static_cast<int>(v);
+}
+
+void TrimChar(std::string& s, char c) {
+  const size_t b = s.find_first_not_of(c);
+  if (b == std::string::npos) {
+    s.clear();
+    return;
+  }
+  s = s.substr(b, s.find_last_not_of(c) - b + 1);
+}
+
+// Blanks, then tabs, then blanks again, at both ends.
+void TrimBlanksTabs(std::string& s) {
+  TrimChar(s, ' ');
+  TrimChar(s, '\t');
+  TrimChar(s, ' ');
 }
 
 void ReadTable(const std::vector<std::string>& lines, std::map<int, int>& table) {
@@ -54,7 +71,7 @@ void TNReqTimeoutIF::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
 TNReqTimeoutImpl::TNReqTimeoutImpl() { Init(); }
 
 void TNReqTimeoutImpl::Init() {
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   m_nDefaultTimeout = 60;
   m_nOffset = 0;
   m_bAutoRefresh = false;
@@ -67,11 +84,48 @@ void TNReqTimeoutImpl::Init() {
 }
 
 int TNReqTimeoutImpl::LoadCfgFileContent(const std::string& path, Sections& sections) {
-  std::map<std::string, std::list<std::string>> read;
-  const int rc = ns_utility::TNSectionCfgFileReader::LoadCfgFileContent2Map(path, read);
   sections.clear();
-  for (const auto& section : read) sections[section.first].assign(section.second.begin(), section.second.end());
-  return rc;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A '#' starts a comment that runs up to, not including, the next line feed.
+  for (size_t p = text.find('#'); p != std::string::npos; p = text.find('#', p)) {
+    const size_t nl = text.find('\n', p);
+    text.erase(p, nl == std::string::npos ? std::string::npos : nl - p);
+  }
+  TrimBlanksTabs(text);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    TrimBlanksTabs(line);
+    if (!line.empty()) lines.push_back(line);
+    start = nl + 1;
+  }
+  // From the last line up: the lines gathered below a header are its
+  // section's; a header with none below it is skipped. Walking upwards, the
+  // first section of a name in the file is stored last and counts.
+  std::vector<std::string> gathered;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const size_t open = it->find('[');
+    const size_t close = it->find(']');
+    if (open == std::string::npos || close == std::string::npos || open > close) {
+      gathered.insert(gathered.begin(), *it);
+      continue;
+    }
+    if (gathered.empty()) continue;
+    std::string name = *it;
+    TrimBlanksTabs(name);
+    size_t b = 0;
+    while (b < name.size() && name[b] == '[') ++b;
+    size_t e = name.size();
+    while (e > b && name[e - 1] == ']') --e;
+    sections[name.substr(b, e - b)] = gathered;
+    gathered.clear();
+  }
+  return 0;
 }
 
 int TNReqTimeoutImpl::getattribute(const std::vector<std::string>& lines, const std::string& key, int defaultValue) {
@@ -115,7 +169,7 @@ bool TNReqTimeoutImpl::LoadCfg(const std::string& path) {
 }
 
 bool TNReqTimeoutImpl::LoadTimeoutCfgFile(const std::string path) {
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   m_strFilePath = path;
   m_tFileTime = NSTN_util::GetModifyFileUTCTime(path);
   m_bLoaded = LoadCfg(path);
@@ -123,7 +177,7 @@ bool TNReqTimeoutImpl::LoadTimeoutCfgFile(const std::string path) {
 }
 
 bool TNReqTimeoutImpl::IscfgLoadSuccess() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_bLoaded;
 }
 
@@ -132,7 +186,7 @@ bool TNReqTimeoutImpl::IsNeedReloadCfgFile() {
   const time_t last = m_tCheckTime.load();
   const time_t diff = now > last ? now - last : last - now;
   if (diff <= 300) return false;
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   bool due = m_bAutoRefresh;
   if (due && m_bLoaded) due = NSTN_util::GetModifyFileUTCTime(m_strFilePath) != m_tFileTime;
   m_tCheckTime = now;
@@ -143,7 +197,7 @@ bool TNReqTimeoutImpl::ReLoadCfgFileIfNeed() {
   if (!IsNeedReloadCfgFile()) return true;
   std::string path;
   {
-    std::shared_lock<std::shared_mutex> r(m_lock);
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
     path = m_strFilePath;
   }
   LoadTimeoutCfgFile(path);
@@ -152,7 +206,7 @@ bool TNReqTimeoutImpl::ReLoadCfgFileIfNeed() {
 
 int TNReqTimeoutImpl::GetReqTimeoutByDefault(int cmdCode, int defaultTimeout) {
   ReLoadCfgFileIfNeed();
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   auto it = m_mapCmdTimeout.find(cmdCode);
   const long long t = it != m_mapCmdTimeout.end() ? it->second : defaultTimeout;
   const long long sum = t + m_nOffset;
@@ -169,27 +223,27 @@ NSTN_util::TNReadCfg& TNReqTimeoutImpl::GetTNReadcfg_nolock(std::map<std::string
 }
 
 bool TNReqTimeoutImpl::GetItemValue(const std::string path, const std::string key, int& value) {
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   return GetTNReadcfg_nolock(m_mapReadCfg, path).GetItemValue(key, value);
 }
 
 int TNReqTimeoutImpl::GetDefaultTimeout() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_nDefaultTimeout;
 }
 
 int TNReqTimeoutImpl::GetOffset() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_nOffset;
 }
 
 bool TNReqTimeoutImpl::IsAutoRefresh() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_bAutoRefresh;
 }
 
 std::map<int, int> TNReqTimeoutImpl::GetTimedualTable() {
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   return m_mapTimedual;
 }
 

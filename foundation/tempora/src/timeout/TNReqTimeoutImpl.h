@@ -1,10 +1,11 @@
 #pragma once
 // The process's request time-out object (see TNReqTimeoutIF.h).
 
+#include <ace/RW_Thread_Mutex.h>
+
 #include <atomic>
 #include <ctime>
 #include <map>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ class TNReqTimeoutImpl : public TNReqTimeoutIF {
   std::string m_strFilePath;
   time_t m_tFileTime = 0;
   bool m_bLoaded = false;
-  std::shared_mutex m_lock;
+  ACE_RW_Thread_Mutex m_lock;
   std::atomic<time_t> m_tCheckTime{0};
   std::map<std::string, NSTN_util::TNReadCfg> m_mapReadCfg;
 };

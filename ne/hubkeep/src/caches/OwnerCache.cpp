@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "HubkeepOwnerCache.h"
-#include "HubkeepSingleton.h"
 #include "NETPIsQuery.h"
 #include "PlinthTrace.h"
 #include "ZetoClock.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace Hubkeep {
 
@@ -23,8 +23,8 @@ constexpr long kReloadSeconds = 3600;
 // ---- TNEOwnerCache ----
 
 TNEOwnerCache* TNEOwnerCache::Instance() {
-  static std::atomic<TNEOwnerCache*> s{nullptr};
-  return StaticInstance(s, [] { return new TNEOwnerCache(); });
+  static TNEOwnerCache* s = nullptr;
+  return ZetoMakeUnderStaticLock(s, [] { return new TNEOwnerCache(); });
 }
 
 void TNEOwnerCache::GetNEOwner(uint64_t devId, CProcID& owner) {
@@ -51,8 +51,8 @@ void TNEOwnerCache::DelNEOwner(const DevIDList& devIds) {
 // ---- DevOwnerCatcheFromDB ----
 
 DevOwnerCatcheFromDB* DevOwnerCatcheFromDB::Instance() {
-  static std::atomic<DevOwnerCatcheFromDB*> s{nullptr};
-  return StaticInstance(s, [] { return new DevOwnerCatcheFromDB(); });
+  static DevOwnerCatcheFromDB* s = nullptr;
+  return ZetoMakeUnderStaticLock(s, [] { return new DevOwnerCatcheFromDB(); });
 }
 
 unsigned long DevOwnerCatcheFromDB::RefreshAllDevOwnerFromDB() {
@@ -107,8 +107,8 @@ bool DevOwnerCatcheFromDB::IsLoaded() {
 // ---- TNEOwnerMissTime ----
 
 TNEOwnerMissTime* TNEOwnerMissTime::Instance() {
-  static std::atomic<TNEOwnerMissTime*> s{nullptr};
-  return StaticInstance(s, [] { return new TNEOwnerMissTime(); });
+  static TNEOwnerMissTime* s = nullptr;
+  return ZetoMakeUnderStaticLock(s, [] { return new TNEOwnerMissTime(); });
 }
 
 int64_t TNEOwnerMissTime::Now() {

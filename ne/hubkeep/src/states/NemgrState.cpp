@@ -13,9 +13,9 @@
 #include "HubkeepModule.h"
 #include "HubkeepNemgrState.h"
 #include "HubkeepSettings.h"
-#include "HubkeepSingleton.h"
 #include "PlinthTrace.h"
 #include "TEAsnEventParam.h"
+#include "ZetoStaticLockOnce.h"
 #include "quillet.h"
 #include "securec.h"
 #include "udao.h"
@@ -68,8 +68,8 @@ void FormatIPv4(char* buf, size_t size, uint64_t ip) {
 }
 
 TNEMgrState* TNEMgrState::Instance() {
-  static std::atomic<TNEMgrState*> s{nullptr};
-  return StaticInstance(s, [] { return new TNEMgrState(); });
+  static TNEMgrState* s = nullptr;
+  return ZetoMakeUnderStaticLock(s, [] { return new TNEMgrState(); });
 }
 
 TNEMgrState::TNEMgrState() { init(); }

@@ -5,6 +5,7 @@
 #include <ace/Object_Manager.h>
 #include <ace/Recursive_Thread_Mutex.h>
 
+#include "ZetoStaticLockOnce.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
@@ -36,13 +37,7 @@ uint16_t TEQx5SnCounter::Current() const {
 }
 
 TEQx5SnRegistry* TEQx5SnRegistry::Instance() {
-  if (m_pInstance == nullptr) {
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (lock == nullptr) return nullptr;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
-    if (m_pInstance == nullptr) m_pInstance = new TEQx5SnRegistry();
-  }
-  return m_pInstance;
+  return ZetoMakeUnderStaticLock(m_pInstance, [] { return new TEQx5SnRegistry(); });
 }
 
 void TEQx5SnRegistry::Destroy() {
@@ -56,7 +51,8 @@ void TEQx5SnRegistry::Destroy() {
     }
     delete m_pInstance;
   }
-  m_pInstance = nullptr;
+  // Instance reads the pointer before taking the lock.
+  __atomic_store_n(&m_pInstance, static_cast<TEQx5SnRegistry*>(nullptr), __ATOMIC_RELEASE);
 }
 
 void TEQx5SnRegistry::RegisterNeInfo(uint32_t nePhyId) {
