@@ -1096,6 +1096,59 @@ TEST_P(BulkCreate, VirtualAndStaticFibresAreNotifiedButNotSentToTheTopology) {
   EXPECT_EQ((std::vector<std::string>{"B110", "B111"}), CreateNotices().back());
 }
 
+// Deleting a fibre on the NM removes its default edge points when both ends
+// sit on WDM boards of two NEs, unless an NE move caused the deletion
+// ("nemove" in the operator text); a WDM fibre within one NE and a fibre
+// between other boards keep theirs.
+TEST_P(BulkCreate, TheNmDeletionRemovesEdgePointsOfWdmFibresBetweenTwoNesUnlessAnNeMoved) {
+  constexpr int kWdm = 3;
+  Script("", "SL", std::to_string(kWdm));
+  // The inventory's boards of C and D are WDM boards too: the deletion asks
+  // the inventory.
+  std::string network = kNetwork;
+  const size_t sync = network.find("\"csFiber\": true");
+  const size_t domains = network.find("\"domains\": [1]", network.find("\"boards\"", sync));
+  ASSERT_NE(std::string::npos, domains);
+  network.replace(domains, std::string("\"domains\": [1]").size(), "\"domains\": [" + std::to_string(kWdm) + "]");
+  ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory({"tbl_Reg_TypeInfo", "tbl_FiberID2Names"}));
+  Exec("insert into InventoryDB..tbl_Reg_TypeInfo (id, type) values (3, " + std::to_string(kVirtualType) + ")");
+  ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(network));
+  ASSERT_NO_FATAL_FAILURE(StartFibreCache(1));
+  TNFiberAdapter::Init();
+  TNFiberAdapter::Release();
+  struct Case {
+    const char* what;
+    unsigned long srcNe, snkNe, port;
+    std::string text;
+    int removals;
+  };
+  const std::vector<Case> cases{{"WDM boards of two NEs", kNeC, kNeD, 120, "", 1},
+                                {"an NE move", kNeC, kNeD, 121, "by nemove", 0},
+                                {"WDM boards of one NE", kNeC, kNeC, 122, "", 0},
+                                {"other boards", kNeA, kNeB, 124, "", 0}};
+  adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{inventory};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FiberCreateItem item = Item(c.srcNe, c.snkNe, c.port);
+    if (c.srcNe == c.snkNe)
+      item.m_fiber.SetSnkPort(TNCPPortIndex(0, c.snkNe, -1, 1, -1, c.port + 1, "P" + std::to_string(c.port + 1)));
+    std::list<FiberCreateItem> items{item};
+    ASSERT_EQ(0u, BatchCreateFiber(items).m_ulResult);
+    ASSERT_EQ(0u, items.front().m_ullResult);
+    const TELinkweave fibre = items.front().m_fiber;
+    inventory.Reset();
+    EXPECT_EQ(0u, DeleteFiberOnNM(fibre, 1, false, c.text));
+    EXPECT_EQ(c.removals, inventory.Calls("DelEdgePoint"));
+    EXPECT_EQ(0, Count("select count(*) from tFiber where cID = " + std::to_string(fibre.m_iFiberID)));
+    TELinkweave gone;
+    EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(fibre.m_iFiberID, gone));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace
