@@ -83,11 +83,6 @@ TEST_P(ClientNotify, CreatedFibresWithTheBuildersUser) {
     }
   };
   expectListForm(nty.fiberList);
-  // Made from the records as stored, without reading them, it is the same.
-  asnfiber::AsnCreateFiberNty made;
-  ASSERT_TRUE(TNFiberToClient::MakeCreateFiberNty({b}, made, true));
-  ASSERT_EQ(1u, made.fiberList.Count());
-  expectListForm(made.fiberList);
 
   // An unknown builder: user 0.
   TELinkweave c = Stored(3, "no-such-user");

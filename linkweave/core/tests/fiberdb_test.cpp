@@ -819,7 +819,7 @@ TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
   EXPECT_EQ("ONE-9", Value("select cAONEName from InventoryDB..tFiber where cID = 1"));
 }
 
-TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
+TEST_P(FiberDbTest, FibreIdToNameRowsEndAsNameByNameWritingLeavesThem) {
   const char* const seed[] = {"(-1, 3145729, -1, -1, -1, -1, '', 'NE-1')",         // the same name
                               "(-1, 3145730, -1, -1, -1, -1, '', ' old ')",        // another name
                               "(-1, 3145729, -1, 1, -1, -1, '', '  slot ')",       // the same after trimming
@@ -897,11 +897,9 @@ TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
     for (const ID2NameIndex& i : names) ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(i, i.m_name));
   }
   const std::multiset<std::string> oneByOne = table();
-  // The batch.
+  // Fibre after fibre, as a creation writes them.
   reseed();
-  std::list<const TELinkweave*> batch;
-  for (const TELinkweave& f : fibres) batch.push_back(&f);
-  ASSERT_EQ(0u, CreateFibersIDNames(batch));
+  for (const TELinkweave& f : fibres) ASSERT_EQ(0u, CreateFiberIDNames(f));
   EXPECT_EQ(oneByOne, table());
   EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|7|eth0|P7new|"));
   EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|7|eth1|other|"));
@@ -916,9 +914,9 @@ TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
   EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|300|eth0|between|"));
 }
 
-// Batches naming the ends of the same NEs at once leave each name once; a
-// batch on other NEs goes on beside them.
-TEST_P(FiberDbTest, ConcurrentIdToNameBatchesLeaveEachNameOnce) {
+// Creations naming the ends of the same NEs at once leave each name once; a
+// creation on other NEs goes on beside them.
+TEST_P(FiberDbTest, ConcurrentIdToNameWritersLeaveEachNameOnce) {
   Exec("delete from InventoryDB..tbl_FiberID2Names");
   constexpr int kWriters = 6, kFibres = 20;
   std::vector<std::vector<TELinkweave>> batches(kWriters + 1);
@@ -939,9 +937,10 @@ TEST_P(FiberDbTest, ConcurrentIdToNameBatchesLeaveEachNameOnce) {
   std::vector<uint32_t> results(kWriters + 1, 1);
   for (int w = 0; w <= kWriters; ++w)
     writers.emplace_back([&, w] {
-      std::list<const TELinkweave*> batch;
-      for (const TELinkweave& f : batches[w]) batch.push_back(&f);
-      results[w] = CreateFibersIDNames(batch);
+      uint32_t rc = 0;
+      for (const TELinkweave& f : batches[w])
+        if (const uint32_t r = CreateFiberIDNames(f); r != 0 && rc == 0) rc = r;
+      results[w] = rc;
     });
   for (std::thread& t : writers) t.join();
   EXPECT_EQ(std::vector<uint32_t>(kWriters + 1, 0u), results);

@@ -1001,6 +1001,154 @@ TEST_P(BulkCreate, EachFibreIsVerifiedWithTheVirtualNeTypesAsTheyAreWhenItIsVeri
   EXPECT_EQ(2, Count("select count(*) from tFiber"));
 }
 
+// Fibres between WDM boards of two NEs get their default edge points one by
+// one; a fibre whose edge points fail is marked with the code, deleted
+// again and left out of the notices and the topology; the others stay.
+// Every such fibre failing gives 0x42008120, some of them 0x42008121.
+TEST_P(BulkCreate, FibresWhoseEdgePointsFailAreMarkedAndDeletedAgain) {
+  constexpr int kWdm = 3;
+  Script("", "SL", std::to_string(kWdm));
+  constexpr unsigned long kRefused = 0x63;
+  struct Case {
+    const char* what;
+    bool firstFails;  // the second always fails
+    unsigned long port;  // the first of three
+    uint32_t result;
+    std::vector<uint64_t> items;
+    std::vector<std::string> stay;
+  };
+  const std::vector<Case> cases{
+      {"every edge-point fibre fails", true, 100, FIBER_ERR_ALL_FAILED, {kRefused, kRefused, 0}, {"B102"}},
+      {"one of them fails", false, 105, FIBER_ERR_SOME_FAILED, {0, kRefused, 0}, {"B105", "B107"}}};
+  adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{inventory};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long long fibres = Count("select count(*) from tFiber");
+    inventory.Reset();
+    if (c.firstFails)
+      inventory.Fail("CreateEdgePoint", kRefused);
+    else  // the first call goes through, the later ones fail
+      inventory.BeforeCall("CreateEdgePoint", [&inventory] { inventory.Fail("CreateEdgePoint", kRefused); });
+    // Two fibres between the WDM boards of C and D, one between A and B.
+    std::list<FiberCreateItem> items{Item(kNeC, kNeD, c.port), Item(kNeC, kNeD, c.port + 1),
+                                     Item(kNeA, kNeB, c.port + 2)};
+    EXPECT_EQ(c.result, BatchCreateFiber(items).m_ulResult);
+    EXPECT_EQ(2, inventory.Calls("CreateEdgePoint")) << "one call per fibre between WDM boards";
+    std::vector<uint64_t> results;
+    std::vector<std::string> stored;
+    for (const FiberCreateItem& i : items) results.push_back(i.m_ullResult);
+    EXPECT_EQ(c.items, results);
+    for (const FiberCreateItem& i : items) {
+      TELinkweave cached;
+      const bool inCache = TNSDHDataMgrIF::GetFiberbyID(i.m_fiber.m_iFiberID, cached) == 0;
+      const long long rows = Count("select count(*) from tFiber where cID = " + std::to_string(i.m_fiber.m_iFiberID));
+      EXPECT_EQ(inCache, rows == 1) << i.m_fiber.m_strName;
+      if (inCache) stored.push_back(i.m_fiber.m_strName);
+    }
+    EXPECT_EQ(c.stay, stored);
+    EXPECT_EQ(fibres + static_cast<long long>(c.stay.size()), Count("select count(*) from tFiber"));
+  }
+
+  // Through the whole creation: the fibres that stay are announced to the
+  // topology and the clients, the marked one is not.
+  inventory.Reset();
+  inventory.BeforeCall("CreateEdgePoint", [&inventory] { inventory.Fail("CreateEdgePoint", kRefused); });
+  const size_t noticesBefore = CreateNotices().size();
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 103), Item(kNeC, kNeD, 104)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  EXPECT_EQ(0u, items.front().m_ullResult);
+  EXPECT_EQ(kRefused, items.back().m_ullResult);
+  ASSERT_EQ(1u, inventory.topoLinks.size());
+  std::vector<std::string> told;
+  for (const LinkStruct& l : inventory.topoLinks.front()) told.push_back(l.m_strLinkName);
+  EXPECT_EQ((std::vector<std::string>{"B103"}), told);
+  ASSERT_TRUE(WaitFor([&] { return CreateNotices().size() > noticesBefore; }));
+  EXPECT_EQ((std::vector<std::string>{"B103"}), CreateNotices().back());
+}
+
+// Virtual (311) and static (314) fibres are created and notified to the
+// clients, but the topology draws no link for them: the topology call has
+// only the others.
+TEST_P(BulkCreate, VirtualAndStaticFibresAreNotifiedButNotSentToTheTopology) {
+  Script("");
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{topo};
+  topo.Reset();
+  const size_t noticesBefore = CreateNotices().size();
+  FiberCreateItem stat = Item(kNeA, kNeB, 110), plain = Item(kNeA, kNeB, 111);
+  stat.m_fiber.m_usType = ns_utilmib::FIBER_TYPE_STATIC;
+  std::list<FiberCreateItem> items{stat, plain};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) EXPECT_EQ(0u, i.m_ullResult) << i.m_fiber.m_strName;
+  EXPECT_EQ(ns_utilmib::FIBER_TYPE_STATIC, items.front().m_fiber.m_usType);
+  ASSERT_EQ(1, topo.Calls("SendCreateFiberToTopo"));
+  std::vector<std::string> told;
+  for (const LinkStruct& l : topo.topoLinks.front()) told.push_back(l.m_strLinkName);
+  EXPECT_EQ((std::vector<std::string>{"B111"}), told);
+  ASSERT_TRUE(WaitFor([&] { return CreateNotices().size() > noticesBefore; }));
+  EXPECT_EQ((std::vector<std::string>{"B110", "B111"}), CreateNotices().back());
+}
+
+// Deleting a fibre on the NM removes its default edge points when both ends
+// sit on WDM boards of two NEs, unless an NE move caused the deletion
+// ("nemove" in the operator text); a WDM fibre within one NE and a fibre
+// between other boards keep theirs.
+TEST_P(BulkCreate, TheNmDeletionRemovesEdgePointsOfWdmFibresBetweenTwoNesUnlessAnNeMoved) {
+  constexpr int kWdm = 3;
+  Script("", "SL", std::to_string(kWdm));
+  // The inventory's boards of C and D are WDM boards too: the deletion asks
+  // the inventory.
+  std::string network = kNetwork;
+  const size_t sync = network.find("\"csFiber\": true");
+  const size_t domains = network.find("\"domains\": [1]", network.find("\"boards\"", sync));
+  ASSERT_NE(std::string::npos, domains);
+  network.replace(domains, std::string("\"domains\": [1]").size(), "\"domains\": [" + std::to_string(kWdm) + "]");
+  ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory({"tbl_Reg_TypeInfo", "tbl_FiberID2Names"}));
+  Exec("insert into InventoryDB..tbl_Reg_TypeInfo (id, type) values (3, " + std::to_string(kVirtualType) + ")");
+  ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(network));
+  ASSERT_NO_FATAL_FAILURE(StartFibreCache(1));
+  TNFiberAdapter::Init();
+  TNFiberAdapter::Release();
+  struct Case {
+    const char* what;
+    unsigned long srcNe, snkNe, port;
+    std::string text;
+    int removals;
+  };
+  const std::vector<Case> cases{{"WDM boards of two NEs", kNeC, kNeD, 120, "", 1},
+                                {"an NE move", kNeC, kNeD, 121, "by nemove", 0},
+                                {"WDM boards of one NE", kNeC, kNeC, 122, "", 0},
+                                {"other boards", kNeA, kNeB, 124, "", 0}};
+  adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{inventory};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FiberCreateItem item = Item(c.srcNe, c.snkNe, c.port);
+    if (c.srcNe == c.snkNe)
+      item.m_fiber.SetSnkPort(TNCPPortIndex(0, c.snkNe, -1, 1, -1, c.port + 1, "P" + std::to_string(c.port + 1)));
+    std::list<FiberCreateItem> items{item};
+    ASSERT_EQ(0u, BatchCreateFiber(items).m_ulResult);
+    ASSERT_EQ(0u, items.front().m_ullResult);
+    const TELinkweave fibre = items.front().m_fiber;
+    inventory.Reset();
+    EXPECT_EQ(0u, DeleteFiberOnNM(fibre, 1, false, c.text));
+    EXPECT_EQ(c.removals, inventory.Calls("DelEdgePoint"));
+    EXPECT_EQ(0, Count("select count(*) from tFiber where cID = " + std::to_string(fibre.m_iFiberID)));
+    TELinkweave gone;
+    EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(fibre.m_iFiberID, gone));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

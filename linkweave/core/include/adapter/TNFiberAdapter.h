@@ -278,11 +278,6 @@ class TNFiberAdapter {
   static int SendCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers, const std::string& taskFlag,
                                      int userID);
   static int SendDeleteFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers, const std::string& taskFlag);
-  // The created event handed to the event service without waiting for its
-  // server: it takes its place among the events now; the answer's Wait gives
-  // what SendCreateFiberRelEvent would have answered.
-  static VUDO_util::ReliableEventPending PostCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers,
-                                                                 const std::string& taskFlag, int userID);
   // The body of the created event of fibres (user 0, the task flag of the
   // task context of the thread that made the object), made ahead of its post
   // on any thread, while the creation goes on.

@@ -194,40 +194,12 @@ class AsnAllotPortIpAddressRsp;
 void SetAllotPortIpAddressRsp(const std::list<ns_utilmib::TELinkweave>& fibers, const std::map<int, int>& permissions,
                               const std::map<std::string, std::string>& addresses,
                               asnfiber::AsnAllotPortIpAddressRsp& rsp);
-// The id-to-name records of the fibres' ends. Every writer of those records
-// here (these two and CreateIDName) takes one turn, so that two creations
+// The id-to-name records of the fibre's ends. Every writer of those records
+// here (this one and CreateIDName) takes one turn, so that two creations
 // never both find a name missing and add it twice (creations store their
-// fibres outside that turn).
+// fibres outside that turn). Every record is written; 0, or the first
+// failed record's code.
 uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
-// The id-to-name records of many fibres: each object once with the last of
-// its names, in one transaction. 0, or the code of a failed write.
-uint32_t CreateFibersIDNames(const std::list<const ns_utilmib::TELinkweave*>& fibers);
-// The id-to-name records of many fibres (each object once, with the last of
-// its names), with the turns of their NEs taken when it is made and held
-// while it lives. Made before a transaction of the caller begins (in the
-// order every writer takes them) and kept until it ends, no other writer
-// reads those records before the caller has committed or rolled back.
-class FibersIDNamesTurn {
- public:
-  explicit FibersIDNamesTurn(const std::list<const ns_utilmib::TELinkweave*>& fibers);
-  ~FibersIDNamesTurn();
-  FibersIDNamesTurn(const FibersIDNamesTurn&) = delete;
-  FibersIDNamesTurn& operator=(const FibersIDNamesTurn&) = delete;
-  // Writes the records in one transaction (once): 0, or FIBER_ERR_DB.
-  uint32_t Write();
-  // Writes the records of one of the fibres it was made with (each object
-  // once, with the last of its names) under the turns it holds: 0, or
-  // FIBER_ERR_DB.
-  uint32_t WriteOne(const ns_utilmib::TELinkweave& fiber);
-  // Whether they are written (also when there were none) and which they are.
-  bool Written() const { return m_written || m_names.empty(); }
-  const std::list<ID2NameIndex>& Names() const { return m_names; }
-
- private:
-  std::list<ID2NameIndex> m_names;
-  std::shared_ptr<void> m_turn;
-  bool m_written = false;
-};
 
 // One board of a ONE as the inventory service lists it.
 struct FiberOneBoardIndex {

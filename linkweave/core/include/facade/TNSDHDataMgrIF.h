@@ -15,6 +15,9 @@
 
 class AsnIntList;
 class AsnSingleReturn;
+namespace VUDO_util {
+class ReliableEventSlot;
+}
 
 class TNSDHDataMgrIF {
  public:
@@ -98,9 +101,14 @@ class TNSDHDataMgrIF {
   static uint32_t CreateTEFiber(ns_utilmib::TELinkweave& fiber);
   // Creates a list of fibres: one that the cache already holds (same
   // fibre) becomes that fibre; the others get ids in one allocation, their
-  // rows in one batch and then their cache entries. 0x42008132 when the ids
-  // cannot be had. (Northbound creation.)
-  static uint32_t CreateBatchTEFiber(std::list<ns_utilmib::TELinkweave*>& fibers);
+  // rows in one batch, the id-to-name rows of their named ends and then
+  // their cache entries. 0x42008132 when the ids cannot be had. (Northbound
+  // creation.) With a slot (may be null), the created event's place in the
+  // event order is taken as the fibres enter the cache, so that no event of
+  // theirs (a deletion) goes before it; `fresh` (may be null) gets the ids
+  // of the fibres whose rows were written (not those taken from the cache).
+  static uint32_t CreateBatchTEFiber(std::list<ns_utilmib::TELinkweave*>& fibers,
+                                     VUDO_util::ReliableEventSlot* slot = nullptr, std::set<int>* fresh = nullptr);
   // Under the jumper root write lock: the rows of all ids (uncached ones
   // too) and their pipe relations in one transaction, then the cached ones
   // leave the cache. A failed deletion changes nothing.

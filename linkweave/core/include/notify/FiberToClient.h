@@ -9,7 +9,6 @@
 class AsnType;
 class SSAlarmInfo;
 namespace asnfiber {
-class AsnCreateFiberNty;
 class AsnFiberList;
 }
 
@@ -34,13 +33,6 @@ class TNFiberToClient {
   // name (0 when unknown), the fibres as read again from the table. Nothing
   // for an empty list.
   static void SendCreateFiberNty(const std::list<ns_utilmib::TELinkweave>& fibers);
-  // That notice made ahead of its sending (false, nothing to send, for an
-  // empty list), and its sending. With `asStored`, the records are those just
-  // written (also before their transaction is committed): each is taken as
-  // its row reads back, without reading it.
-  static bool MakeCreateFiberNty(const std::list<ns_utilmib::TELinkweave>& fibers, asnfiber::AsnCreateFiberNty& nty,
-                                 bool asStored = false);
-  static void SendMadeCreateFiberNty(const asnfiber::AsnCreateFiberNty& nty);
   // The alarm state of fibres (11534922) as read from the table: both marks 1
   // unless one of them is 7. Nothing for an empty list or a failed read.
   static void SendAlmChangeToClient(const std::vector<int>& fiberIDs);

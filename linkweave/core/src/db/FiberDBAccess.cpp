@@ -623,8 +623,8 @@ namespace {
 // ONEs, for rows of no NE) whose rows they read and write, so that what a
 // writer read of them stays true until it writes. Rows of two NEs never
 // meet, so writers of different NEs go on together. The turns are striped,
-// taken in ascending order and recursive (a batch falls back on single
-// writes of its own names).
+// taken in ascending order and recursive (the writer of a fibre's names
+// holds all their turns and writes the names one by one).
 class IDNamesTurn {
  public:
   explicit IDNamesTurn(const std::list<ID2NameIndex>& names) {
@@ -1017,53 +1017,6 @@ uint32_t TNFiberDBAccess::CreateIDName(const std::list<ID2NameIndex>& list) {
     return FIBER_ERR_DB;
   }
   const IDNamesTurn turn(names);
-  return WriteIDNames(names);
-}
-
-uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
-  FibersIDNamesTurn batch(fibers);
-  if (batch.Write() == 0 || ZetoIsExit()) return batch.Written() ? 0 : FIBER_ERR_DB;
-  uint32_t rc = 0;
-  for (const ID2NameIndex& i : batch.Names()) {
-    rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
-    if (rc != 0) VUDO_util::TETrace("Failed to CreateIDName = %d", static_cast<int>(rc));
-  }
-  return rc;
-}
-
-FibersIDNamesTurn::FibersIDNamesTurn(const std::list<const TELinkweave*>& fibers) {
-  FinalIDNameAt at;
-  for (const TELinkweave* f : fibers) {
-    std::list<ID2NameIndex> one;
-    BuildFiberID2Names(*f, one);
-    AddFinalIDNames(one, m_names, at);
-  }
-  if (!m_names.empty()) m_turn = std::make_shared<IDNamesTurn>(m_names);
-}
-
-FibersIDNamesTurn::~FibersIDNamesTurn() = default;
-
-uint32_t FibersIDNamesTurn::Write() {
-  if (m_names.empty() || m_written) return 0;
-  if (ZetoIsExit()) {
-    FiberTrace(1, "ZetoIsExit!!!");
-    return FIBER_ERR_DB;
-  }
-  const uint32_t rc = WriteIDNames(m_names);
-  m_written = rc == 0;
-  return rc;
-}
-
-uint32_t FibersIDNamesTurn::WriteOne(const TELinkweave& fiber) {
-  std::list<ID2NameIndex> one, names;
-  BuildFiberID2Names(fiber, one);
-  FinalIDNameAt at;
-  AddFinalIDNames(one, names, at);
-  if (names.empty()) return 0;
-  if (ZetoIsExit()) {
-    FiberTrace(1, "ZetoIsExit!!!");
-    return FIBER_ERR_DB;
-  }
   return WriteIDNames(names);
 }
 

@@ -39,34 +39,16 @@ unsigned int TNFiberUtil::FiberInfoList2AsnFiberList(const std::list<TELinkweave
 }
 
 void TNFiberToClient::SendCreateFiberNty(const std::list<TELinkweave>& fibers) {
+  if (fibers.empty() || ZetoCommonDBUtility::Instance() == nullptr) return;
   asnfiber::AsnCreateFiberNty nty;
-  if (MakeCreateFiberNty(fibers, nty)) SendMadeCreateFiberNty(nty);
-}
-
-bool TNFiberToClient::MakeCreateFiberNty(const std::list<TELinkweave>& fibers, asnfiber::AsnCreateFiberNty& nty,
-                                         bool asStored) {
-  if (fibers.empty() || ZetoCommonDBUtility::Instance() == nullptr) return false;
   unsigned int userID = 0;
   if (ZetoCommonDBUtility::ZetoGetUserIDByName(fibers.front().m_strBuildUser, userID) != 1) {
     userID = 0;
     FiberTrace(1, "call ZetoCommonDBUtility::ZetoGetUserIDByName failed!");
   }
   nty.userID = static_cast<long>(userID);
-  if (asStored) {
-    std::list<TELinkweave> rows;
-    for (const TELinkweave& f : fibers) {
-      TEFiberPO po;
-      Linkweave2FiberPO(f, po);
-      rows.emplace_back();
-      FiberPO2Linkweave(po, rows.back());
-    }
-    TEFiber2AsnFiber(rows, nty.fiberList);
-  } else if (TNFiberUtil::FiberInfoList2AsnFiberList(fibers, nty.fiberList) != 0)
+  if (TNFiberUtil::FiberInfoList2AsnFiberList(fibers, nty.fiberList) != 0)
     FiberTrace(1, "call TNFiberUtil::FiberInfoList2AsnFiberList failed!");
-  return true;
-}
-
-void TNFiberToClient::SendMadeCreateFiberNty(const asnfiber::AsnCreateFiberNty& nty) {
   VUDO_util::AsnTrace(&nty);
   SendToClients(FIBER_CMD_CREATE_NOTIFY, nty);
 }

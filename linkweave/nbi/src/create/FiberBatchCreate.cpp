@@ -64,15 +64,10 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
   }
 }
 
-// A batch store: the duplicate check against the cache, the ids, the rows,
-// the id-to-name rows of the new fibres' ends (fibre by fibre: a failure is
-// traced and the next follows) and the cache entries. With a slot, the
-// created event's place in the event order is taken as the fibres enter the
-// cache, so that no event of theirs (a deletion) goes before it. `fresh`
-// (may be null) gets the ids of the fibres whose rows were written: those not
-// taken from the cache.
-uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, VUDO_util::ReliableEventSlot* slot,
-                           std::set<int>* fresh) {
+}  // namespace
+
+uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers, VUDO_util::ReliableEventSlot* slot,
+                                            std::set<int>* fresh) {
   SDHDataManager* cache = SDHDataManager::Instance();
   auto place = [slot] {
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
@@ -144,12 +139,6 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, VUDO_util::ReliableE
   return rc;
 }
 
-}  // namespace
-
-uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
-  return StoreBatchTEFiber(fibers, nullptr, nullptr);
-}
-
 namespace {
 
 // The created event's result: queued while the event server is away is not
@@ -178,7 +167,7 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
   TNFiberAdapter::CreatedEventBody body;  // user 0, the task flag of this thread
   VUDO_util::ReliableEventSlot slot;      // given up on every early return
   std::set<int> written;
-  const uint32_t rc = StoreBatchTEFiber(fibers, &slot, &written);
+  const uint32_t rc = TNSDHDataMgrIF::CreateBatchTEFiber(fibers, &slot, &written);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
     return rc;

@@ -63,18 +63,6 @@ int TNFiberAdapter::SendCreateFiberRelEvent(const std::list<TELinkweave>& fibers
                        "SendCreateFiberRelEvent Send reliable even. result=%d, eventID=%d");
 }
 
-VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const std::list<TELinkweave>& fibers,
-                                                                        const std::string& taskFlag, int userID) {
-  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
-  if (fibers.empty()) return VUDO_util::ReliableEventPending(0);
-  if (proxy == nullptr) return VUDO_util::ReliableEventPending(-1);
-  qinventoryfiber::QAsnCreateFiberRpt rpt;
-  FillListEvent(fibers, taskFlag, userID, rpt);
-  VUDO_util::ReliableEventPending pending = proxy->Post(FIBER_EVENT_CREATED, rpt);
-  VUDO_util::AsnTrace(&rpt);
-  return pending;
-}
-
 TNFiberAdapter::CreatedEventBody::CreatedEventBody() { m_hasFlag = EventTaskFlag("", m_taskFlag); }
 
 void TNFiberAdapter::CreatedEventBody::Make(const std::list<TELinkweave>& fibers) {
