@@ -36,7 +36,8 @@ class OperLogCallerScope {
 };
 
 void SetFlag(unsigned int flag);
-unsigned int GetFlag();
+// The frame flag word, for the library's own use only (not exported).
+__attribute__((visibility("hidden"))) unsigned int GetFlag();
 // The process-wide reader/writer lock of the frame flag word, which also
 // guards the cached EMS flag.
 std::shared_mutex& FrameFlagLock();

@@ -80,13 +80,6 @@ void SetCallChainReslut(int errCode, const char* errDesc, const LocationInfo& lo
 
 namespace {
 
-// What a record found of its caller's token.
-struct TokenFound {
-  unsigned int ip = 0;
-  unsigned int checked = 0;  // the message's token check, 0 when none was asked
-  int lookup = 0;            // the user id look-up's result
-  unsigned int userId = 0;
-};
 // What the records of an operation scope found once: the serving modules by
 // command code.
 struct CallerMemory {
@@ -120,54 +113,51 @@ void UseCommandRow(ZetoLogInfo& info) {
   info.m_iObjSubTypeID = rows.front().iObjSubTypeID;
 }
 
-// The token's client and, when the message's check passes, its user. A
-// REST caller's token was verified by the web server, which tells its user
-// and terminal (`rest`): it is not verified again.
-TokenFound FindToken(CmdMSG* msg, const std::string& token, unsigned int peerIp, unsigned int userId,
-                     const ZetoRestCaller* rest = nullptr) {
-  TokenFound found;
-  if (rest != nullptr) {
-    TEStr2Ip(rest->terminalIp.c_str(), found.ip);
-    if (found.ip == 0) found.ip = peerIp;
-    found.userId = rest->userId;
-    return found;
-  }
-  found.ip = ClientIPOfToken(token);
-  if (found.ip == 0) found.ip = peerIp;
-  if (msg != nullptr) {
-    std::string checked;
-    found.checked = CheckTokenValid(msg, checked);
-    if (found.checked != 0) return found;
-  }
-  found.userId = userId;
-  found.lookup = ZETOCheckAccess::getUserIDfromToken(token, found.userId);
-  return found;
+// The client the request came from; zero leaves the module's value.
+void UseClientIp(ZetoLogInfo& info, unsigned int ip) {
+  if (ip == 0) return;
+  TraceInfo("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip));
+  info.m_uiClientIP = ip;
 }
 
-// A user's request: the user behind the token, and the client the token was
-// issued for (else `peerIp`).
-void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsigned int peerIp,
-                  const ZetoRestCaller* rest = nullptr) {
-  const TokenFound found = FindToken(msg, token, peerIp, info.m_uiUserID, rest);
-  const unsigned int ip = found.ip;
-  if (ip != 0) {
-    TraceInfo("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip));
-    info.m_uiClientIP = ip;
-  }
-  if (found.checked != 0) {
-    TraceError(found.checked, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
+// The user behind the request, where it is not the module's.
+void UseUserId(ZetoLogInfo& info, unsigned int userId) {
+  if (userId == info.m_uiUserID) return;
+  TraceInfo("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
+            static_cast<int>(info.m_uiUserID), static_cast<int>(userId));
+  info.m_uiUserID = userId;
+}
+
+// A command message's caller, in this order: the client its token was issued
+// for, the message's token check, and when that passes the user behind the
+// token, looked up from the module's user id. A refused check or a failed
+// look-up costs a line and leaves the module's user.
+void UseMessageToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token) {
+  UseClientIp(info, ClientIPOfToken(token));
+  std::string checked;
+  const unsigned int rc = CheckTokenValid(msg, checked);
+  if (rc != 0) {
+    TraceError(rc, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
     return;
   }
-  const unsigned int userId = found.userId;
-  const int lr = found.lookup;
+  unsigned int userId = info.m_uiUserID;
+  const int lr = ZETOCheckAccess::getUserIDfromToken(token, userId);
   if (lr != 0) {
     TraceError(static_cast<unsigned int>(lr), "[WriteOperationLog]cmdcode %d get userid from token error.",
                info.m_iCmdID);
-  } else if (userId != info.m_uiUserID) {
-    TraceInfo("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
-              static_cast<int>(info.m_uiUserID), static_cast<int>(userId));
-    info.m_uiUserID = userId;
+    return;
   }
+  UseUserId(info, userId);
+}
+
+// A REST caller's token was verified by the web server, which tells its user
+// and terminal (else the peer's address is the client): it is not verified
+// again.
+void UseRestUser(ZetoLogInfo& info, const ZetoRestServing& rest) {
+  unsigned int ip = 0;
+  TEStr2Ip(rest.caller.terminalIp.c_str(), ip);
+  UseClientIp(info, ip != 0 ? ip : rest.clientIp);
+  UseUserId(info, rest.caller.userId);
 }
 
 // A REST request without a user token, as a message without one: a server
@@ -195,13 +185,12 @@ void UseCaller(ZetoLogInfo& info) {
   if (CmdMSG* msg = ZetoMsgCurrent()) {
     std::string token;
     if (ZetoMsgGetToken(token, msg) != 1) token.clear();
-    return UseUserToken(info, msg, token, 0);
+    return UseMessageToken(info, msg, token);
   }
   ZetoRestServing rest;
   if (!ZetoRestCurrent(rest)) return;
   if (info.m_iCmdID == 0) info.m_iCmdID = static_cast<int32_t>(rest.cmdCode);
-  if (rest.caller.kind == ZetoRestCallerKind::User)
-    return UseUserToken(info, nullptr, rest.caller.token, rest.clientIp, &rest.caller);
+  if (rest.caller.kind == ZetoRestCallerKind::User) return UseRestUser(info, rest);
   UseRestNonUser(info, rest.caller.kind);
 }
 

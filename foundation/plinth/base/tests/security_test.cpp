@@ -101,6 +101,17 @@ class SecurityTest : public ::testing::Test {
     delete g_current;
     g_current = m;
   }
+  // The index of the first line holding `part`, -1 when none does.
+  static int LineOf(const std::string& part) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (size_t i = 0; i < g_lines.size(); ++i)
+      if (g_lines[i].find(part) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  }
+  static void ClearLines() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_lines.clear();
+  }
   static bool Logged(const std::string& part) {
     std::lock_guard<std::mutex> lock(g_lock);
     for (const auto& l : g_lines)
@@ -318,6 +329,36 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   Plinth::WriteOperationLog(&refused, 0);
   EXPECT_EQ(refused.m_uiUserID, 4u);
   EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 79 get token error."));
+}
+
+// The record takes the client of the message's token before the token is
+// checked, then the user behind it: the lines come in that order, for a
+// token that passes and for one refused.
+TEST_F(SecurityTest, OperationLogTakesTheClientBeforeTheTokenCheck) {
+  struct Case {
+    const char* sender;  // the message's sender address
+    int cmd;
+    const char* last;  // the line after the check's
+  };
+  const Case cases[] = {{"10.1.2.3", 82, "cmdcode 82 change userid from 0 to 7"},
+                        {"10.7.7.7", 83, "cmdcode 83 get token error."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    ClearLines();
+    Current(MakeMsg(c.cmd, m_token, c.sender));
+    ZetoLogInfo info;
+    info.m_iCmdID = c.cmd;
+    Plinth::WriteOperationLog(&info, 0);
+    EXPECT_EQ(info.m_uiClientIP, (10u << 24) | (1u << 16) | (2u << 8) | 3u);
+    const int ip = LineOf("[WriteOperationLog]ipAddr = ");
+    const int check = LineOf("[CheckTokenValid] start to Check Token !");
+    const int last = LineOf(c.last);
+    ASSERT_GE(ip, 0);
+    ASSERT_GE(check, 0);
+    ASSERT_GE(last, 0);
+    EXPECT_LT(ip, check);
+    EXPECT_LT(check, last);
+  }
 }
 
 // A REST resource that writes an operation record of command 81 for its

@@ -126,8 +126,8 @@ uint32_t TNFiberPipeDBAccessDAO::ModifFiberCnt(int pipeId, int count) {
 
 uint32_t TNFiberPipeDBAccessDAO::ModifFiberCnt(const std::map<int, int>& counts, const std::vector<int>& ids) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "ModifFiberCnt");
-  if (ids.empty()) return 0;
   dao::CSqlSession s(kInventoryDB);
+  if (ids.empty()) return 0;
   uint32_t result = 0;
   for (int id : ids) {
     auto it = counts.find(id);
