@@ -21,6 +21,7 @@
 #include "LinkweaveTestEnv.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
+#include "TNFiberAdapter.h"
 #include "TestSupport.h"
 #include "ThisProcess.h"
 #include "VirtualFiberConf.h"
@@ -88,6 +89,7 @@ class StandInSuite : public Base {
   static void StartFibreCache(int firstId) {
     ASSERT_TRUE(InstallFibreConf());
     Fiber_TypeMapping::Instance()->Init();
+    TNFiberAdapter::SetTopoStarted(true);  // as the module's Init does
     VirtualFiberConf::Instance();
     SDHDataManager::Instance()->LoadRecords({}, {});
     SDHDataManager::Instance()->FiberIdSequence().Set(firstId);

@@ -1,6 +1,8 @@
 // Whether a virtual fibre may use a port, with the boards of the test network
 // read through the adapter on both back ends; and the type mapping as the
 // adapter's source of default link styles.
+#include <map>
+
 #include "AdapterTestEnv.h"
 #include "FiberDBAccess.h"
 #include "Fiber_TypeMapping.h"
@@ -72,6 +74,8 @@ TEST_P(TypeMappingStyleSource, CreatedLinksCarryTheTableStyle) {
   }
   // Init (no fiber.cfg in this process: the defaults) reads the table into
   // the mirror the links are drawn from.
+  TNFiberAdapter::SetTopoStarted(false);
+  TNFiberAdapter::TakeDeferredTopoFibers();
   ASSERT_EQ(0u, Fiber_TypeMapping::Instance()->Init());
   ns_utilmib::TELinkweave f;
   f.m_iFiberID = 1;
@@ -79,6 +83,11 @@ TEST_P(TypeMappingStyleSource, CreatedLinksCarryTheTableStyle) {
   f.m_strDN = "FIBER=1";
   f.SetSrcPort(AdmPort(NE_A, 1));
   f.SetSnkPort(AdmPort(NE_B, 1));
+  // The mapping's Init does not start the module: a created fibre still
+  // waits for the start-up synchronisation.
+  EXPECT_EQ(0u, TNFiberAdapter::SendCreatedFibersToTopo({f}, 90));
+  EXPECT_EQ((std::map<int, int>{{1, 90}}), TNFiberAdapter::TakeDeferredTopoFibers());
+  EXPECT_TRUE(m_c->topoLinks.empty());
   ASSERT_EQ(0u, TNFiberAdapter::SendCreateFiberToTopo({f}, 90));
   const LinkStruct& l = m_c->topoLinks.at(0).front();
   EXPECT_EQ(6, l.m_iNumber1);

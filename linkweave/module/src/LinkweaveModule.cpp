@@ -17,6 +17,7 @@
 #include "SysConfReader.h"
 #include "ScriptFiberparaIF.h"
 #include "TEFiberIF.h"
+#include "TNFiberAdapter.h"
 #include "VirtualFiberConf.h"
 #include "VUDODebugSwitch.h"
 #include "VUDOScript.h"
@@ -74,6 +75,10 @@ int linkweave::Init() {
   Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
   if (mapping == nullptr) return -1;
   mapping->Init();
+  // The default link styles are loaded: fibres created from now on go to
+  // the topology at once; those created before (the process serves commands
+  // while its modules start) wait for the start-up synchronisation below.
+  TNFiberAdapter::SetTopoStarted(true);
   VirtualFiberConf::Instance();
 
   // The fibre cache. A failed load is traced; the periodic cache check finds

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <map>
 #include <vector>
 
 #include "FiberCmdTable.h"
@@ -14,6 +15,7 @@
 #include "LinkweaveModule.h"
 #include "LinkweaveTestEnv.h"
 #include "ReliableEventHandler.h"
+#include "TNFiberAdapter.h"
 #include "TEFiberIF.h"
 #include "TestSupport.h"
 #include "VUDOScript.h"
@@ -107,8 +109,20 @@ TEST(Module, LifeFromLoadToRelease) {
     *d = false;
     return 0;
   };
+  // A fibre created before Init waits for the start-up synchronisation;
+  // from Init on, created fibres go to the topology at once.
+  ns_utilmib::TELinkweave created;
+  created.m_iFiberID = 7;
+  created.m_usType = 310;
+  created.m_llSrcNeID = 0x300001;
+  created.m_llSnkNeID = 0x300002;
+  EXPECT_EQ(0u, TNFiberAdapter::SendCreatedFibersToTopo({created}, 90));
+  EXPECT_EQ((std::map<int, int>{{7, 90}}), TNFiberAdapter::TakeDeferredTopoFibers());
   ASSERT_EQ(0, obj->Init());
   EXPECT_EQ(1, mod.m_iState);
+  created.m_iFiberID = 8;
+  TNFiberAdapter::SendCreatedFibersToTopo({created}, 90);
+  EXPECT_TRUE(TNFiberAdapter::TakeDeferredTopoFibers().empty());
   // Both script interfaces take part in an export (the fibre pipes' says it cannot yet).
   VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();
   tolva_test::TempDir dir;

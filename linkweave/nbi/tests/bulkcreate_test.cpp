@@ -708,6 +708,7 @@ TEST_P(BulkCreate, BeforeTheTopologyStartsOnlyFibresThatStayWaitForItsSync) {
     ~Back() {
       VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8);
       Fiber_TypeMapping::Instance()->Init();
+      TNFiberAdapter::SetTopoStarted(true);
       TNFiberAdapter::TakeDeferredTopoFibers();
     }
   } back;

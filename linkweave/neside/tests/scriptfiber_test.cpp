@@ -176,6 +176,7 @@ class ScriptFiber : public lwtest::StandInSuite<> {
     ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory());
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
     Fiber_TypeMapping::Instance()->Init();
+    TNFiberAdapter::SetTopoStarted(true);  // as the module's Init does
     SDHDataManager::Instance()->LoadRecords({}, {});
     SDHDataManager::Instance()->FiberIdSequence().Set(100);
     ScriptPortStateCache::Instance()->Clear();

@@ -183,6 +183,7 @@ class PortChoice : public ::testing::TestWithParam<std::string> {
       if (!lwtest::InstallFibreConf()) return false;
       VirtualFiberConf::Instance();
       Fiber_TypeMapping::Instance()->Init();
+      TNFiberAdapter::SetTopoStarted(true);  // as the module's Init does
       return ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0) != nullptr;
     }();
     ASSERT_TRUE(conf);

@@ -159,6 +159,7 @@ class FiberVerify : public adaptertest::AdapterTest {
     if (HasFatalFailure()) return;
     VirtualFiberConf::Instance();
     Fiber_TypeMapping::Instance()->Init();
+    TNFiberAdapter::SetTopoStarted(true);  // as the module's Init does
     SDHDataManager::Instance()->LoadRecords({}, {});
     ScriptPortStateCache::Instance()->Clear();
   }

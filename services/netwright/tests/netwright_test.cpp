@@ -13,21 +13,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AsnFrameLocateName.h"
+#include "CmdMSG.h"
 #include "CmdInfoUtil.h"
 #include "LogTestSupport.h"
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
 #include "NetwrightFrame.h"
 #include "ZetoSecStore.h"
+#include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "udao.h"
 #include "ZetoErrorCode.h"
+
+// The handler of 4193219, as the module registers it.
+namespace NETWRIGHT {
+void OnAsnCmd_4193219(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+}
 
 using mctest::Call;
 using mctest::CountTrace;
@@ -142,13 +150,34 @@ TEST_P(Netwright, PortGroupsAreKeptPerProcessAcrossRestarts) {
   NETWRIGHT::CSnmpPortMgr::Reload();
   EXPECT_EQ(0, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3023, 1));
   EXPECT_EQ(1u, Rows("select groupid from MCDB..tbl_snmpportgroup").size());
-  // A handle above 10000 counts as 0.
-  PortRange(7000, 7024);  // 25 ports: two groups
+  // The handler takes the sender from the request's header; a handle above
+  // 10000 counts as 0, one up to 10000 is kept.
+  PortRange(7000, 7034);  // 35 ports: three groups
   NETWRIGHT::CSnmpPortMgr::Reload();
   mgr = NETWRIGHT::CSnmpPortMgr::Instance();
-  EXPECT_EQ(2, mgr->GroupCount());
-  EXPECT_EQ(1, mgr->Request(0, 3030, 20000));
-  EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select groupid from MCDB..tbl_snmpportgroup where prochandle = 0"));
+  EXPECT_EQ(3, mgr->GroupCount());
+  struct Sender {
+    uint16_t handle;
+    int group;
+    const char* stored;
+  };
+  for (const Sender& c : {Sender{20000, 1, "1|3030|0"}, Sender{10001, 1, "1|3030|0"}, Sender{10000, 2, "2|3030|10000"}}) {
+    SCOPED_TRACE(c.handle);
+    std::unique_ptr<CmdMSG> msg(ZetoMakeCmdMsg(nullptr, 0));
+    msg->m_ulCmdCode = 4193219;
+    msg->m_usSrcProcId = 3030;
+    msg->m_usSrcHandle = c.handle;
+    ZetoGnlTask task(nullptr, "ZetoGnlTask");
+    task.SetCurrMsg(msg.get());
+    AsnInt ask(0), group(0);
+    NETWRIGHT::OnAsnCmd_4193219(&ask, &group, &task);
+    task.SetCurrMsg(nullptr);
+    EXPECT_EQ(c.group, group.Value());
+    const std::vector<std::string> rows = Rows(
+        "select groupid, procid, prochandle from MCDB..tbl_snmpportgroup where procid = 3030 and groupid = " +
+        std::to_string(c.group));
+    EXPECT_EQ((std::vector<std::string>{c.stored}), rows);
+  }
 }
 
 TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {

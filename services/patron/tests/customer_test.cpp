@@ -326,6 +326,12 @@ TEST_P(PatronCustomer, TemporaryTablesHaveNamesOfTheirOwn) {
   ASSERT_EQ(0u, a.rfind(prefix, 0)) << a;
   const int na = std::atoi(a.substr(prefix.size()).c_str());
   EXPECT_EQ(prefix + std::to_string(na + 1), b);
+  // An empty list does not advance the counter.
+  EXPECT_EQ(PATRON_ERR_NO_ROW, m_db->CreateTempTable(name, "neid", {}));
+  std::string c;
+  ASSERT_EQ(0u, m_db->CreateTempTable(c, "neid", {5}));
+  EXPECT_EQ(prefix + std::to_string(na + 2), c);
+  Sql("drop table " + c);
   dao::CSqlSession s;
   dao::CExecResult r;
   ASSERT_TRUE(

@@ -57,9 +57,7 @@ class Fiber_TypeMapping {
   static std::string DefaultConfFile();
 
   // Loads the configuration and the default link styles; every step runs
-  // whatever the earlier ones gave (failures are logged); always 0. The
-  // process's object also marks the module started for the topology
-  // notices of created fibres.
+  // whatever the earlier ones gave (failures are logged); always 0.
   unsigned int Init();
 
   unsigned int readFiber2PortFromDB();

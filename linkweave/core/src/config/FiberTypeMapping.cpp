@@ -13,7 +13,6 @@
 #include "MantlePaths.h"
 #include "SDHDataManager.h"
 #include "ScriptPortStateCache.h"
-#include "TNFiberAdapter.h"
 #include "UtilMibLinkweave.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
@@ -87,9 +86,6 @@ unsigned int Fiber_TypeMapping::Init() {
   if (unsigned int rc = readFiber2MediumFromDB()) TraceStep3("Call readFiber2MediumFromDB!", rc);
   if (unsigned int rc = GetConfiguration()) TraceStep3("Call GetConfiguration!", rc);
   if (unsigned int rc = GetDefaultLinkStyleFromDB()) TraceStep3("Call GetDefaultLinkStyleFromDB!", rc);
-  // The module's own mapping initialised: created fibres go to the topology
-  // from now on (before, they wait for the start-up synchronisation).
-  if (this == Instance()) TNFiberAdapter::SetTopoStarted(true);
   return 0;
 }
 

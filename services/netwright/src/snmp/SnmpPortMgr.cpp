@@ -187,7 +187,6 @@ int CSnmpPortMgr::reuse(int& group, uint16_t procId, uint16_t procHandle) {
 }
 
 int CSnmpPortMgr::Request(int value, uint16_t procId, uint16_t procHandle) {
-  if (procHandle > 10000) procHandle = 0;
   int group = -1;
   if (value == 0)
     reuse(group, procId, procHandle);
