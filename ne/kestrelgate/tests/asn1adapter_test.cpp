@@ -749,4 +749,19 @@ TEST(Asn1Message, FrameworkOperationsReachTheMessagesOwn) {
   EXPECT_EQ(0, plain.GetSyncFlag());
 }
 
+// A message given its own target again keeps a sound copy of it.
+TEST(Asn1Message, SetTargetIdWithItsOwnTarget) {
+  TEAsn1Message m;
+  m.SetNeId(0x100000005ull, SINK_PHYSICAL_NE);
+  m.GetTargetId().SetVersion(0x05010203);
+  m.GetTargetId().SetDevType(42);
+  m.SetTargetId(m.GetTargetId());
+  uint64_t ne = 0;
+  EXPECT_EQ(0u, m.GetNeId(ne));
+  EXPECT_EQ(0x100000005ull, ne);
+  EXPECT_EQ(0x05010203u, m.GetTargetId().GetVersion());
+  EXPECT_EQ(42u, m.GetTargetId().GetDevType());
+  EXPECT_EQ(SINK_PHYSICAL_NE, m.GetTargetId().GetSinkType());
+}
+
 }  // namespace

@@ -118,8 +118,11 @@ TEAsn1Message::~TEAsn1Message() {
 }
 
 void TEAsn1Message::SetTargetId(const TETargetId& t) {
+  // The clone is taken before the old target goes: the argument may be the
+  // message's own target.
+  ZetoTarget* const copy = t.Clone();
   delete m_pTargetId;
-  m_pTargetId = t.Clone();
+  m_pTargetId = copy;
 }
 
 TETargetId& TEAsn1Message::GetTargetId() {
