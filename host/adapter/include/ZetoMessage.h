@@ -72,7 +72,7 @@ class TEMessage : public ZetoAdapterObject {
   // Wakes a sender waiting for the message: nobody waits here.
   virtual void CancelSyncHandle() {}
   // Drops the message's entries from the maps.
-  virtual void CancelMessage();
+  void CancelMessage();
   ACE_RW_Thread_Mutex& Lock() { return m_lock; }
   // Sinks registered for this message as a source (TEMessageInfo::
   // AddSinkMessage, under the map lock); read by its sender after handing
