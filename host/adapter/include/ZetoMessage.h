@@ -41,7 +41,13 @@ class TEMessage : public ZetoAdapterObject {
   void SetTimeOut(int seconds) { m_nTimeOut = seconds; }
   // Takes a serial from the owning protocol adapter (0 without one).
   unsigned long RequireSerial();
-  unsigned long GetMessageSerial() const { return m_ulSerial; }
+  // The commands the message carries: none here.
+  virtual unsigned long GetCommandCount() const { return 0; }
+  // How the sender learns of the answer (EMessageSyncFlag): kept by the
+  // messages that have a sender waiting (ZetoAsn1Message); none here.
+  virtual void SetSyncFlag(int flag) { (void)flag; }
+  virtual int GetSyncFlag() const { return 0; }
+  virtual unsigned long GetMessageSerial() const { return m_ulSerial; }
   void SetMessageSerial(unsigned long serial) { m_ulSerial = serial; }
   ZetoProtocolAdapter* ProtocolInstance() const { return m_pAdapter; }
   // The message adapter that handles the message: none here.
@@ -63,8 +69,10 @@ class TEMessage : public ZetoAdapterObject {
   TEMessageUnit GetUnit() const;
   // Hands the message on; 0 on success.
   virtual int HandleMessage() { return 0; }
+  // Wakes a sender waiting for the message: nobody waits here.
+  virtual void CancelSyncHandle() {}
   // Drops the message's entries from the maps.
-  virtual void CancelMessage();
+  void CancelMessage();
   ACE_RW_Thread_Mutex& Lock() { return m_lock; }
   // Sinks registered for this message as a source (TEMessageInfo::
   // AddSinkMessage, under the map lock); read by its sender after handing
@@ -90,11 +98,11 @@ class ZetoAsn1Message : public TEMessage {
   int GetResult() const { return m_nResult; }
   void SetResult(int result) { m_nResult = result; }
   bool IsSync() const { return m_bSync; }
-  int GetSyncFlag() const { return m_nSyncFlag; }
-  void SetSyncFlag(int flag) { m_nSyncFlag = flag; }
+  int GetSyncFlag() const override { return m_nSyncFlag; }
+  void SetSyncFlag(int flag) override { m_nSyncFlag = flag; }
   PSyncHelp* GetPSyncHelp() const { return m_pSyncHelp; }
   // Wakes a synchronous sender with ZETO_ADAPTER_CANCELLED.
-  void CancelSyncHandle();
+  void CancelSyncHandle() override;
   // The answer is complete (or given up) with `result`: by the sync flag the
   // waiting task wakes, the asynchronous callback runs and the message is
   // deleted, or the PSyncHelp hears of it. An asynchronous message whose

@@ -106,7 +106,7 @@ class TEAsn1Message : public TaskAsn1Message {
   // and 0); then HandleCommand. `deleted` is set when the message deleted
   // itself; the form without it uses a local flag.
   int HandleMessage() override;
-  virtual int HandleMessage(bool& deleted);
+  int HandleMessage(bool& deleted);
   // The adapter's conversion and send: 0x41018006 without an adapter; a
   // refusal cancels the message. An asynchronous message's callback hears
   // of a failure, and one the adapter had nothing to send for (1) is
@@ -182,6 +182,9 @@ class TEAsn1Qx5MessageAdapter : public TEAsn1ConvertAdapter {
   // serials in registration mode 1); the target's version goes into the
   // sink. 0, or -1 without a sink.
   int RegisterMessage(TEAsn1Message* source, TEQx5Message* sink);
+  // The framework's registration: a sink that is not a TEQx5Message counts
+  // as none, a source that is not a TEAsn1Message as none.
+  int RegisterMessage(TEMessage* source, TEMessage* sink) override;
 };
 
 class TEAsn1Qx4MessageAdapter : public TEAsn1MessageAdapter {
@@ -197,4 +200,7 @@ class TEAsn1Qx4MessageAdapter : public TEAsn1MessageAdapter {
   // The sink as awaited by the source; the target's version goes into it.
   // 0, or -1 when either is missing.
   int RegisterMessage(TEAsn1Message* source, TEQx4Message* sink);
+  // The framework's registration: a sink that is not a TEQx4Message counts
+  // as none, a source that is not a TEAsn1Message as none.
+  int RegisterMessage(TEMessage* source, TEMessage* sink) override;
 };

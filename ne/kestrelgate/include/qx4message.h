@@ -55,7 +55,7 @@ class TEQx4Message : public TEMessage {
   uint64_t GetNeId(int type) const { return type != 0 ? m_ullPhyNeId : m_ullLogicNeId; }
   void AddCommand(TEQx4Command* command);
   std::list<TEQx4Command*>& Commands() { return m_Commands; }
-  size_t GetCommandCount() const { return m_Commands.size(); }
+  unsigned long GetCommandCount() const override { return m_Commands.size(); }
   bool IsSetSuccess() const { return m_usResult == 0; }
   bool IsSetFail() const { return m_usResult != 0; }
   bool IsGetSuccess() const { return m_usResult == 0x1000; }

@@ -79,7 +79,7 @@ class TEQx5Message : public TEMessage {
   TEQx5Message(const TEQx5Message&) = delete;
   TEQx5Message& operator=(const TEQx5Message&) = delete;
 
-  size_t GetCommandCount() const { return m_Commands.size(); }
+  unsigned long GetCommandCount() const override { return m_Commands.size(); }
   // Type non-zero: id is the physical id (the logical one is derived);
   // type 0: id is the logical id.
   void SetNeId(uint64_t id, int type);

@@ -200,6 +200,9 @@ class TEAsn1SMPMessageAdapter : public TEAsn1ConvertAdapter {
   int HandleReport(TEMessage* report) override;
   // The sink (keyed by its head serial) as awaited by the source: 0, or -1.
   int RegisterMessage(TEAsn1Message* source, TESMPMessage* sink);
+  // The framework's registration: a sink that is not a TESMPMessage counts
+  // as none, a source that is not a TEAsn1Message as none.
+  int RegisterMessage(TEMessage* source, TEMessage* sink) override;
 };
 
 // A send handler that wraps the NE data of the other protocols in CMD 3

@@ -99,7 +99,7 @@ class ZetoTL1Msg : public TEMessage {
   // An owning message wipes the texts of its NE messages before freeing them.
   ~ZetoTL1Msg() override;
 
-  unsigned long GetCommandCount() const { return static_cast<unsigned long>(m_vctMsg->size()); }
+  unsigned long GetCommandCount() const override { return static_cast<unsigned long>(m_vctMsg->size()); }
   ZetoTL1NeMsgVct* getMsgVect() { return m_vctMsg; }
   // Frees the current NE messages when owned, then takes the vector.
   void setMsgVect(ZetoTL1NeMsgVct* vct, int owns);

@@ -28,6 +28,9 @@ class ZetoTL1MessageAdapter : public TEAsn1MessageAdapter {
   // the source, with a collecting message of empty responses in the
   // source's record: 0, or -1 without a sink or NE messages.
   int RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* sink);
+  // The framework's registration: a sink that is not a ZetoTL1Msg counts as
+  // none, a source that is not a TEAsn1Message as none.
+  int RegisterMessage(TEMessage* source, TEMessage* sink) override;
 
  protected:
   // Names per command; derived classes fill it.

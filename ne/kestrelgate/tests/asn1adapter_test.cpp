@@ -668,4 +668,100 @@ TEST(Asn1Register, ANewRecordHoldsTheSourceAndItsSinks) {
   }
 }
 
+// The framework's registration (TEMessageAdapter::RegisterMessage) of each
+// task-side adapter is the adapter's own: a sink of the adapter's kind is
+// awaited by the source; a sink of another kind counts as none.
+class Qx4Bare : public TEAsn1Qx4MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+};
+
+TEST(Asn1Register, TheFrameworksRegistrationIsTheAdaptersOwn) {
+  Qx4Bare qx4;
+  Qx5Bare qx5;
+  SmpBare smp;
+  Tl1Bare tl1;
+  auto* mgr = TEAdapterManager::Instance();
+  TEQx4Message qx4Sink(0x0101, false);
+  qx4Sink.SetMessageSerial(8101);
+  TEQx5Message qx5Sink;
+  auto* cmd = new TEQx5Command(static_cast<unsigned short>(0x0202));
+  cmd->m_ullSerial = 8102;
+  qx5Sink.AddQx5Command(cmd);
+  TESMPMessage smpSink;
+  ZetoTL1Msg tl1Sink;
+  auto* in = new ZetoTL1InputMessage();
+  in->setCmdCode("RTRV");
+  tl1Sink.addNeMsg(in);
+  struct Case {
+    const char* name;
+    TEMessageAdapter* adapter;
+    TEMessage* sink;
+    int want;
+    TEMessageUnit unit;
+  };
+  const unsigned long qx4Protocol =
+      qx4Sink.ProtocolInstance() != nullptr ? qx4Sink.ProtocolInstance()->GetProtocolID() : 2;
+  const std::vector<Case> cases = {
+      {"qx4", &qx4, &qx4Sink, 0, TEMessageUnit{8101, qx4Protocol, 0}},
+      {"qx5", &qx5, &qx5Sink, 0, TEMessageUnit{8102, 3, 0}},
+      {"smp", &smp, &smpSink, 0, TEMessageUnit{static_cast<unsigned long>(smpSink.GetHeadSerial()), 11, 0}},
+      {"tl1", &tl1, &tl1Sink, 0, TEMessageUnit{static_cast<unsigned long>(in->getSerial()), 10, 0}},
+      {"qx4 given a tl1 sink", &qx4, &tl1Sink, -1, TEMessageUnit{}},
+      {"qx5 given a qx4 sink", &qx5, &qx4Sink, -1, TEMessageUnit{}},
+      {"smp given a qx5 sink", &smp, &qx5Sink, -1, TEMessageUnit{}},
+      {"tl1 given an smp sink", &tl1, &smpSink, -1, TEMessageUnit{}},
+  };
+  unsigned long serial = 8201;
+  for (const Case& c : cases) {
+    TEAsn1Message source;
+    source.SetMessageSerial(serial++);
+    EXPECT_EQ(c.want, c.adapter->RegisterMessage(&source, c.sink)) << c.name;
+    bool found = false;
+    TEMessageInfo* info = mgr->FindSrcMsgInfo(source.GetUnit(), found);
+    EXPECT_EQ(c.want == 0, found) << c.name;
+    if (found) {
+      EXPECT_EQ(1u, info->m_ulSinkCount) << c.name;
+      EXPECT_EQ(source.GetUnit(), mgr->FindSrcMsgUnit(c.unit, found)) << c.name;
+      EXPECT_TRUE(found) << c.name;
+    }
+    mgr->UnRegisterSourceMessage(source.GetUnit());
+  }
+}
+
+// The framework's message operations reach the message's own: its command
+// count, its sync flag and the wake-up of its waiting sender.
+TEST(Asn1Message, FrameworkOperationsReachTheMessagesOwn) {
+  TEQx5Message qx5;
+  qx5.AddQx5Command(new TEQx5Command(static_cast<unsigned short>(0x0303)));
+  ZetoTL1Msg tl1;
+  tl1.addNeMsg(new ZetoTL1InputMessage());
+  tl1.addNeMsg(new ZetoTL1InputMessage());
+  TEAsn1Message task;
+  const std::vector<std::pair<TEMessage*, unsigned long>> counts = {{&qx5, 1}, {&tl1, 2}, {&task, 0}};
+  for (const auto& c : counts) EXPECT_EQ(c.second, c.first->GetCommandCount()) << c.second;
+  TEMessage* m = &task;
+  m->SetSyncFlag(ZETO_MSG_PSYNC);
+  EXPECT_EQ(ZETO_MSG_PSYNC, task.GetSyncFlag());
+  EXPECT_EQ(ZETO_MSG_PSYNC, m->GetSyncFlag());
+  TEMessage plain(nullptr);
+  plain.SetSyncFlag(ZETO_MSG_ASYNC);
+  EXPECT_EQ(0, plain.GetSyncFlag());
+}
+
+// A message given its own target again keeps a sound copy of it.
+TEST(Asn1Message, SetTargetIdWithItsOwnTarget) {
+  TEAsn1Message m;
+  m.SetNeId(0x100000005ull, SINK_PHYSICAL_NE);
+  m.GetTargetId().SetVersion(0x05010203);
+  m.GetTargetId().SetDevType(42);
+  m.SetTargetId(m.GetTargetId());
+  uint64_t ne = 0;
+  EXPECT_EQ(0u, m.GetNeId(ne));
+  EXPECT_EQ(0x100000005ull, ne);
+  EXPECT_EQ(0x05010203u, m.GetTargetId().GetVersion());
+  EXPECT_EQ(42u, m.GetTargetId().GetDevType());
+  EXPECT_EQ(SINK_PHYSICAL_NE, m.GetTargetId().GetSinkType());
+}
+
 }  // namespace

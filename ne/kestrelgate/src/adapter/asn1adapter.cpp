@@ -118,8 +118,11 @@ TEAsn1Message::~TEAsn1Message() {
 }
 
 void TEAsn1Message::SetTargetId(const TETargetId& t) {
+  // The clone is taken before the old target goes: the argument may be the
+  // message's own target.
+  ZetoTarget* const copy = t.Clone();
   delete m_pTargetId;
-  m_pTargetId = t.Clone();
+  m_pTargetId = copy;
 }
 
 TETargetId& TEAsn1Message::GetTargetId() {
@@ -335,14 +338,14 @@ int TEAsn1Qx5MessageAdapter::HandleReport(TEMessage*) {
 }
 
 int TEAsn1Qx5MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx5Message* sink) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
   if (sink == nullptr) {
     LyrexAdapterAssertReport(__FILE__, kQx5RegisterLine, "pSink != NULL",
                              "TEAsn1Qx5MessageAdapter::RegisterMessage fail, input para pSink=NULL");
     return -1;
   }
   if (source == nullptr) return -1;
-  TEAdapterManager* mgr = TEAdapterManager::Instance();
-  TEMsgMapGuard g;
   const uint64_t version = source->GetTargetId().GetVersion();
   if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
   if (sink->GetCommandCount() == 0) {
@@ -393,16 +396,24 @@ int TEAsn1Qx5MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx5Message
 }
 
 int TEAsn1Qx4MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx4Message* sink) {
+  TEMsgMapGuard g;
   if (source == nullptr || sink == nullptr) {
     LyrexAdapterTrace(3, "TEAsn1Qx4MessageAdapter::RegisterMessage fail, NULL == pSource || NULL == pSink");
     return -1;
   }
-  TEMsgMapGuard g;
   const uint64_t version = source->GetTargetId().GetVersion();
   if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
   const unsigned long protocol = sink->ProtocolInstance() != nullptr ? sink->ProtocolInstance()->GetProtocolID() : 2;
   AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), protocol, 0});
   return 0;
+}
+
+int TEAsn1Qx4MessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
+  return RegisterMessage(dynamic_cast<TEAsn1Message*>(source), dynamic_cast<TEQx4Message*>(sink));
+}
+
+int TEAsn1Qx5MessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
+  return RegisterMessage(dynamic_cast<TEAsn1Message*>(source), dynamic_cast<TEQx5Message*>(sink));
 }
 
 // The SMP task-side adapter.
@@ -433,20 +444,26 @@ int TEAsn1SMPMessageAdapter::HandleReport(TEMessage*) {
 }
 
 int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage* sink) {
+  TEMsgMapGuard g;
   if (sink == nullptr) {
     LyrexAdapterAssertReport(__FILE__, kSmpRegisterLine, "pSink != NULL",
                              "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL");
     return -1;
   }
   if (source == nullptr) return -1;
-  TEMsgMapGuard g;
   AwaitSink(source, TEMessageUnit{static_cast<unsigned long>(sink->GetHeadSerial()), 11ul, 0});
   return 0;
+}
+
+int TEAsn1SMPMessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
+  return RegisterMessage(dynamic_cast<TEAsn1Message*>(source), dynamic_cast<TESMPMessage*>(sink));
 }
 
 // The TL1 task-side adapter: registration of a request and of report adapters.
 
 int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* sink) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
   if (sink == nullptr) {
     LyrexAdapterAssertReport(__FILE__, kTl1RegisterLine, "pSink != NULL",
                              "ZetoTL1MessageAdapter::RegisterMessage fail, input para pSink=NULL");
@@ -459,8 +476,6 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
     return -1;
   }
   if (source == nullptr) return -1;
-  TEAdapterManager* mgr = TEAdapterManager::Instance();
-  TEMsgMapGuard g;
   const TEMessageUnit sourceUnit = source->GetUnit();
   bool found = false;
   TEMessageInfo* info = mgr->FindSrcMsgInfo(sourceUnit, found);
@@ -492,6 +507,10 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
     collector->addNeMsg(rsp);
   }
   return 0;
+}
+
+int ZetoTL1MessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
+  return RegisterMessage(dynamic_cast<TEAsn1Message*>(source), dynamic_cast<ZetoTL1Msg*>(sink));
 }
 
 ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter) {
