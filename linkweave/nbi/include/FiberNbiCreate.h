@@ -43,8 +43,10 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
 // Creation on the NEs (operate-on 3, unless a script import runs), then
 // BatchCreateFiberOnOSS on the whole list. `fresh` (may be null) gets the ids
 // of the fibres the store wrote (not those taken from the cache) and that
-// stay stored.
-TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, std::set<int>* fresh = nullptr);
+// stay stored; `onNe` (may be null) the items whose fibres were made on
+// their NEs.
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, std::set<int>* fresh = nullptr,
+                                std::set<const FiberCreateItem*>* onNe = nullptr);
 // The NM side: each item verified, the verified fibres stored with their
 // created event, the default edge points of those between WDM boards of two
 // NEs; 0, 0x42008120 (every edge-point fibre failed) or 0x42008121 (some),

@@ -953,6 +953,69 @@ TEST_P(BulkCreate, ATopologyRefusalTakesTheFibresOffTheNesTheyWereMadeOn) {
   EXPECT_EQ(0, Count("select count(*) from tbl_HostNEFiber"));
 }
 
+// While a script import runs no fibre is made on its NEs, whatever its
+// operate-on asks; the NM stores it and the import holds its ports.
+TEST_P(BulkCreate, DuringAnImportNoFibreIsMadeOnItsNes) {
+  Script("");
+  ScriptPortStateCache* imports = ScriptPortStateCache::Instance();
+  struct Back {
+    ~Back() { ScriptPortStateCache::Instance()->Clear(); }
+  } back;
+  imports->SetImportRunning(true);
+  constexpr uint32_t kOnNmAndNe = 3;
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 65, kOnNmAndNe), Item(kNeD, kNeC, 66, kOnNmAndNe)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 1800));
+  for (const FiberCreateItem& i : items) {
+    EXPECT_EQ(0u, i.m_ullResult) << i.m_fiber.m_strName;
+    EXPECT_NE(0u, imports->GetState(i.m_fiber.GetSrcPort())) << i.m_fiber.m_strName;
+  }
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_HostNEFiber"));
+}
+
+// The undo of a topology refusal takes a fibre off the NEs it was made on,
+// and only such a fibre, even when an import starts or ends in between.
+TEST_P(BulkCreate, TheUndoTakesOffTheNesTheFibresMadeThereWhateverTheImportDoesMeanwhile) {
+  constexpr unsigned long kRefused = 0x61;
+  constexpr uint32_t kOnNmAndNe = 3;
+  struct Case {
+    const char* name;
+    bool importAtCreation;  // import running while the NEs are asked
+    bool importAtUndo;      // import running when the topology refuses
+    int madeOnNes;          // NE fibres the batch made before the undo
+  };
+  unsigned long port = 67;
+  for (const Case& c : {Case{"import starts before the undo", false, true, 1}, Case{"no import", false, false, 1},
+                        Case{"import ends before the undo", true, false, 0},
+                        Case{"import throughout", true, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    Script("");
+    adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+    struct Back {
+      adaptertest::CountingInventAccess& c;
+      ~Back() {
+        c.Reset();
+        ScriptPortStateCache::Instance()->Clear();
+      }
+    } back{topo};
+    topo.Reset();
+    ScriptPortStateCache::Instance()->SetImportRunning(c.importAtCreation);
+    const long long before = Count("select count(*) from tbl_HostNEFiber");
+    long long atUndo = -1;
+    topo.BeforeCall("SendCreateFiberToTopo", [&] {
+      atUndo = Count("select count(*) from tbl_HostNEFiber");
+      ScriptPortStateCache::Instance()->SetImportRunning(c.importAtUndo);
+    });
+    topo.Fail("SendCreateFiberToTopo", kRefused, true);
+    std::list<FiberCreateItem> items{Item(kNeC, kNeD, port++, kOnNmAndNe)};
+    EXPECT_EQ(kRefused, BatchCreateFiberAndNotif(items, nullptr, 90));
+    EXPECT_EQ(kRefused, items.front().m_ullResult);
+    EXPECT_EQ(before + c.madeOnNes, atUndo);
+    EXPECT_EQ(0, Count("select count(*) from tFiber"));
+    EXPECT_EQ(before, Count("select count(*) from tbl_HostNEFiber"));
+  }
+}
+
 TEST_P(BulkCreate, EachFibreMadeOnItsNesAsksWhetherTheyKeepFibresWhenItsTurnComes) {
   Script("");
   constexpr uint32_t kOnNmAndNe = 3;

@@ -35,12 +35,6 @@ bool ImportRunning() {
   return imports != nullptr && imports->IsImportRunning();
 }
 
-// The fibres of the items that were also created on their NEs: an undo
-// takes them off the NEs too.
-bool CreatedOnNe(const FiberCreateItem& item, bool import) {
-  return item.m_uiOperateOn == FIBER_OPERATE_ON_NM_NE && !import;
-}
-
 }  // namespace
 
 namespace {
@@ -224,7 +218,8 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, std::set
   return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
 }
 
-TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, std::set<int>* fresh) {
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, std::set<int>* fresh,
+                                std::set<const FiberCreateItem*>* onNe) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
@@ -241,6 +236,8 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, std::set<int>
         FiberTraceStep("[rollback]BatchCreateFiber OnNE failed", static_cast<long>(ne.m_ulResult));
         item.m_ullResult = ne.m_ulResult;
         item.m_strErrText = BuildImportFailInfo(f, 3, 0);
+      } else if (onNe != nullptr) {
+        onNe->insert(&item);
       }
     }
   }
@@ -257,8 +254,9 @@ bool DrawnInTopo(const TELinkweave& f) {
 }  // namespace
 
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue) {
-  std::set<int> fresh;  // the fibres this creation stored
-  const TESingleReturn all = BatchCreateFiber(items, &fresh);
+  std::set<int> fresh;                   // the fibres this creation stored
+  std::set<const FiberCreateItem*> onNe;  // the items made on their NEs
+  const TESingleReturn all = BatchCreateFiber(items, &fresh, &onNe);
   if (all.m_ulResult != 0)
     FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
   std::list<TELinkweave> created, topo;
@@ -281,14 +279,14 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     // A refusal that keeps the fibres leaves them stored, unannounced.
     if (rc == FIBER_ERR_TOPO_KEEP) return rc;
     // The undo takes each fibre from wherever it was created: a fibre made
-    // on its NEs leaves them too, as the NM no longer has it. A fibre that
-    // was there before (taken from the cache) stays.
-    const bool import = ImportRunning();
+    // on its NEs leaves them too, as the NM no longer has it (as recorded
+    // when it was made: an import started or ended since changes nothing).
+    // A fibre that was there before (taken from the cache) stays.
     for (FiberCreateItem& item : items) {
       if (item.m_ullResult != 0) continue;
       item.m_ullResult = rc;
       if (fresh.count(item.m_fiber.m_iFiberID) == 0) continue;
-      DeleteFiber(item.m_fiber, task != nullptr, CreatedOnNe(item, import) ? FIBER_DELETE_NE_AND_NM : 1, "");
+      DeleteFiber(item.m_fiber, task != nullptr, onNe.count(&item) != 0 ? FIBER_DELETE_NE_AND_NM : 1, "");
     }
     return rc;
   }
