@@ -403,8 +403,9 @@ uint32_t NeDBaccess::GetResNotInIDNameTable(std::list<ID2NameIndex>& out) {
 
 namespace {
 
-// Drops a leftover "TmpvOneShelfCP" and makes it afresh: true when both
-// statements ran.
+// Drops a leftover table of the connection named "MCDB..vOneShelfCP" and
+// makes it afresh as a copy of the centre's rows (on this connection the
+// name then means it): true when both statements ran.
 bool RemakeTmpvOneShelfCP(dao::CSqlSession& s) {
   if (!impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param).IsOK())
     return false;
@@ -413,7 +414,8 @@ bool RemakeTmpvOneShelfCP(dao::CSqlSession& s) {
 }
 
 void DropTmpvOneShelfCP(dao::CSqlSession* s, bool made) {
-  // best effort: a temporary table, which the next guard drops before making it
+  // best effort: the connection's own table (the drop never reaches the
+  // centre's), which the next guard drops before making it
   if (s != nullptr && made)
     impl_dao::CSqlSession_Impl::ExecAnySql(*s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
 }
@@ -499,7 +501,7 @@ int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
     guard.m_vecCpSlotId.push_back(b.bigSlot);
   }
   if (guard.m_pSession == nullptr) return 0;
-  // best effort: the updates read the ONE view itself
+  // best effort: the updates then read the centre's rows the table copied
   const std::vector<int64_t> ones(guard.m_vecOneId.begin(), guard.m_vecOneId.end());
   const std::vector<int64_t> shelves(guard.m_vecShelfId.begin(), guard.m_vecShelfId.end());
   const std::vector<int64_t> slots(guard.m_vecCpSlotId.begin(), guard.m_vecCpSlotId.end());
@@ -515,7 +517,9 @@ OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session)
   if (m_bUsable) NeDBaccess::InsertTmpvOneShelfCP(*this);
 }
 
-OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, m_bUsable); }
+// A table whose fill failed is dropped too: left on the connection, it would
+// stand for the centre's view in every later statement of the thread.
+OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, true); }
 
 namespace {
 
