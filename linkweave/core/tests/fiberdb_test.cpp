@@ -1420,6 +1420,17 @@ TEST_P(FiberDbTest, FdnStatementTakesTheViewRecord) {
   view.m_viewName = "tPortFdnView fdn, tFiber";
   EXPECT_NE(0u, NeDBaccessDAO::UpdateFiberFdn__ExecSql(view));
   EXPECT_EQ("", Value("select cAFDN from InventoryDB..tFiber where cID = 1"));
+
+  // A view whose names are not plain fails its statements only: the views
+  // after it are still read, and the answer is 0.
+  Exec("update InventoryDB..tFiber set cAFDN = '', cZFDN = ''");
+  RegViewInfo good = view;
+  good.m_viewName = "tPortFdnView";
+  RegViewInfo badDb = good;
+  badDb.m_dbName = "InventoryDB..tPortFdnView fdn, InventoryDB";
+  EXPECT_EQ(0u, NeDBaccess::UpdateFiberFdn({view, badDb, good}));
+  EXPECT_EQ("NE=1,P=1", Value("select cAFDN from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("NE=2,P=1", Value("select cZFDN from InventoryDB..tFiber where cID = 1"));
 }
 
 // The FDN back-fill and the idle-ONE updates: caller and statement trace one

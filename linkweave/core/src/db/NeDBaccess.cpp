@@ -1,6 +1,5 @@
 // NE, ONE and resource tables: the ONE list, the NE types of the NE proxy,
 // the resource work table and the id-to-name clean-up, FDN back-fill.
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,17 +18,6 @@
 
 using fiberdb::kInventoryDB;
 using fiberdb::Params;
-
-namespace {
-
-bool PlainName(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  return true;
-}
-
-}  // namespace
 
 // ---- the records' reflection descriptions --------------------------------------------
 
@@ -218,13 +206,8 @@ uint32_t NeDBaccessDAO::UpdateFiberFdn__ExecSql_2(const RegViewInfo& view) {
 uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
   for (const RegViewInfo& v : views) {
     if (v.m_resourceType != 41) continue;
-    // The names come from the registered views' table and go into the
-    // statement as text: anything but a plain name is left out.
-    if (!PlainName(v.m_dbName) || !PlainName(v.m_viewName)) {
-      FiberTrace(1, "[NeDBaccess::UpdateFiberFdn] view name '%s'/'%s' is not a plain name, skipped", v.m_dbName.c_str(),
-                 v.m_viewName.c_str());
-      continue;
-    }
+    // The names go into the statement as checked names: one that is not a
+    // plain name fails its statement, which is logged with its code.
     for (int end = 0; end < 2; ++end) {
       std::string text;
       {
