@@ -254,8 +254,11 @@ uint32_t NeDBaccess::CreateResourceTmpTable() {
     CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql");
     guard.TraceSql(text, __LINE__);
     dao::CCursorTable cursor;
-    fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql", dao::CParamSet(), text,
-                     cursor);
+    // With the statement switch off the rebuild's own statements run nothing
+    // and succeed.
+    if (fiberdb::NamedOn())
+      impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_DELETE, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql",
+                                           dao::CParamSet(), &cursor);
     if (!cursor.GetExecStatus().IsOK()) {
       FiberTraceStep("CreateResourceTmpTable truncate table tbl_FiberResTmpTable failed!", FIBER_ERR_DB);
       return FIBER_ERR_DB;
@@ -311,8 +314,8 @@ uint32_t NeDBaccess::CreateResourceTmpTable() {
     } else {
       CDAFuncTraceGuard guard(__FILE__, __LINE__, step.name);
       guard.TraceSql(*step.text, __LINE__);
-      dao::CCursorTable cursor;
-      st = fiberdb::RunExec(s, impl_dao::OP_INSERT, step.name, dao::CParamSet(), *step.text, cursor);
+      if (fiberdb::NamedOn())
+        st = impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_INSERT, step.name, dao::CParamSet(), nullptr);
     }
     CutInventoryLog(s, step.cut);
     if (!st.IsOK()) {
@@ -341,10 +344,9 @@ uint32_t NeDBaccess::InitResourceTable() {
 uint32_t NeDBaccess::QueryResourceViewInfo(std::list<RegViewInfo>& views) {
   dao::CSqlSession s(kInventoryDB);
   dao::CCursorTable cursor;
+  // With the statement switch off no rows come.
   if (fiberdb::NamedOn())
     impl_dao::CSqlSession_Impl::Select(s, "NeDBaccessDAO::QueryResourceViewInfo__WrapSql", dao::no_param, cursor);
-  else
-    cursor.SetExecStatus(fiberdb::SwitchOffRefusal("NeDBaccessDAO::QueryResourceViewInfo__WrapSql"));
   int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::QueryResourceViewInfo failed.");
   if (code != 0)
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::QueryResourceViewInfo failed.",
