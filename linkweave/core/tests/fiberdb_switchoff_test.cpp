@@ -157,6 +157,11 @@ TEST_P(FiberDbSwitchOffTest, OperationsWithTheirOwnTextRunIt) {
   std::list<RegViewInfo> views;
   EXPECT_EQ(0u, NeDBaccess::QueryResourceViewInfo(views));
   EXPECT_TRUE(views.empty());
+  // Nor is the ONE list: no ONE, and no failure.
+  Exec("insert into MCDB..tTEDWDMNE (cDWDMNEID, cName, cType) values (7, 'one-a', 1)");
+  std::map<uint64_t, OneInfo> ones;
+  EXPECT_EQ(0u, NeDBaccess::GetOneInfoMap(ones));
+  EXPECT_TRUE(ones.empty());
 }
 
 // The FDN back-fill runs its own texts: an empty A-end FDN is filled from the

@@ -80,9 +80,11 @@ void NeDBaccessDAO::GetOneInfoMap__ExecSql(dao::CCursorTable& cursor) {
   const std::string text = "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
   CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
   guard.TraceSql(text, __LINE__);
+  // With the statement switch off nothing runs: the cursor has no rows.
+  if (!fiberdb::NamedOn()) return;
   dao::CSqlSession s(kInventoryDB);
-  fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text,
-                   cursor);
+  impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql",
+                                       dao::CParamSet(), &cursor);
 }
 
 uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
