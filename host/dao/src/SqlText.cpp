@@ -4,6 +4,8 @@
 //   tempdb..#t, #t       -> a temporary table of the session
 //   create temporary table db..t -> a table of the connection (db..t on
 //                           this connection refers to it until it is dropped)
+//   drop temporary table [if exists] db..t -> drops the connection's table
+//                           only, never the shared table of that name
 //   select top n ...     -> select ... limit n
 //   <int> identity       -> the server's identity column
 //   isnull( / getdate() / len(  -> the server's functions
@@ -220,6 +222,7 @@ class Rewriter {
     m_sigCount = 0;
     m_createStmt = false;
     m_viewStmt = false;
+    m_dropOwn = false;
     m_first = true;
   }
 
@@ -251,6 +254,12 @@ class Rewriter {
         LastSig(0) == "table" && (LastSig(1) == "temporary" || LastSig(1) == "temp") && LastSig(2) == "create";
     const bool known = m_private != nullptr && m_private->count(key) > 0;
     m_out.qualifiedRefs.insert(key);
+    if (m_dropOwn) {
+      // "drop temporary table": the connection's own table, whether or not
+      // it has one by that name.
+      if (known) m_out.droppedPrivate.push_back(key);
+      return (m_d == Dialect::Postgres ? "pg_temp." : "temp.") + table;
+    }
     if (creating || known) {
       if (creating) m_out.createdPrivate.push_back(key);
       bool dropping = (LastSig(0) == "table" && LastSig(1) == "drop") ||
@@ -329,6 +338,15 @@ class Rewriter {
     size_t n = toks.size();
     bool afterDot = LastSig(0) == ".";
 
+    // drop temporary table: the word goes (neither server has it), the
+    // table named is the connection's own.
+    if (LastSig(0) == "drop" && m_sigCount == 1 && (Is(t, "temporary") || Is(t, "temp"))) {
+      const Tok* a = Peek(m_i + 1, 0);
+      if (a != nullptr && Is(*a, "table")) {
+        m_dropOwn = true;
+        return true;
+      }
+    }
     if (first && Is(t, "set")) {
       const Tok* a = Peek(m_i + 1, 0);
       if (a != nullptr && Is(*a, "identity_insert")) return IdentityInsert();
@@ -517,6 +535,7 @@ class Rewriter {
   size_t m_sigCount = 0;
   bool m_createStmt = false;
   bool m_viewStmt = false;
+  bool m_dropOwn = false;  // in "drop temporary table ..."
   bool m_first = true;
 };
 

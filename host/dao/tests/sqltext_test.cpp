@@ -104,6 +104,53 @@ TEST(SqlText, ReferencedDatabasesAndTemporaryTables) {
   EXPECT_EQ(p->createdTemps, (std::vector<std::string>{"temp.w"}));
 }
 
+// The connection's own tables named like shared ones: made, read while
+// known, and dropped; "drop temporary table" names the connection's table
+// whether or not it has one, and never the shared table.
+TEST(SqlText, ConnectionTablesNamedLikeSharedOnes) {
+  const std::set<std::string> none, own{"mcdb.voneshelfcp"};
+  struct PrivateCase {
+    const char* in;
+    const std::set<std::string>* known;
+    const char* sqlite;
+    const char* pg;
+    std::vector<std::string> created, dropped;
+  };
+  const PrivateCase cases[] = {
+      {"create temporary table MCDB..vOneShelfCP as select ONEID from MCDB..vOneShelfCP", &none,
+       "create temporary table temp.vOneShelfCP as select ONEID from MCDB.vOneShelfCP",
+       "create temporary table pg_temp.vOneShelfCP as select ONEID from mcdb.vOneShelfCP",
+       {"mcdb.voneshelfcp"},
+       {}},
+      {"select ONEID from MCDB.vOneShelfCP", &own, "select ONEID from temp.vOneShelfCP",
+       "select ONEID from pg_temp.vOneShelfCP", {}, {}},
+      {"select ONEID from MCDB.vOneShelfCP", &none, "select ONEID from MCDB.vOneShelfCP",
+       "select ONEID from mcdb.vOneShelfCP", {}, {}},
+      {"drop table if exists MCDB..vOneShelfCP", &own, "drop table if exists temp.vOneShelfCP",
+       "drop table if exists pg_temp.vOneShelfCP", {}, {"mcdb.voneshelfcp"}},
+      {"drop table if exists MCDB..vOneShelfCP", &none, "drop table if exists MCDB.vOneShelfCP",
+       "drop table if exists mcdb.vOneShelfCP", {}, {}},
+      {"drop temporary table if exists MCDB..vOneShelfCP", &own, "drop  table if exists temp.vOneShelfCP",
+       "drop  table if exists pg_temp.vOneShelfCP", {}, {"mcdb.voneshelfcp"}},
+      {"drop temporary table if exists MCDB..vOneShelfCP", &none, "drop  table if exists temp.vOneShelfCP",
+       "drop  table if exists pg_temp.vOneShelfCP", {}, {}},
+      {"DROP TEMP TABLE MCDB.vOneShelfCP", &own, "DROP  TABLE temp.vOneShelfCP", "DROP  TABLE pg_temp.vOneShelfCP",
+       {}, {"mcdb.voneshelfcp"}},
+      {"select temporary from MCDB..t", &none, "select temporary from MCDB.t", "select temporary from mcdb.t", {}, {}},
+  };
+  for (const auto& c : cases) {
+    for (Dialect d : {Dialect::Sqlite, Dialect::Postgres}) {
+      auto p = impl_dao::ParseSql(c.in, d, true, "InventoryDB", c.known);
+      ASSERT_EQ(1u, p->statements.size()) << c.in;
+      std::string out;
+      for (const auto& seg : p->statements[0].segments) out += seg.text;
+      EXPECT_EQ(out, d == Dialect::Sqlite ? c.sqlite : c.pg) << c.in;
+      EXPECT_EQ(p->createdPrivate, c.created) << c.in;
+      EXPECT_EQ(p->droppedPrivate, c.dropped) << c.in;
+    }
+  }
+}
+
 TEST(SqlText, Literals) {
   using dao::CDbValue;
   EXPECT_EQ(impl_dao::SqlLiteral(CDbValue::Text("it's"), Dialect::Sqlite), "'it''s'");

@@ -145,11 +145,23 @@ TEST_P(FiberDbSwitchOffTest, OperationsWithTheirOwnTextRunIt) {
   EXPECT_EQ(FIBER_ERR_DB, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({{1, 10}, {1, 11}}));
   EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
 
-  // The work table's rebuild runs its own texts for the inserts that have
-  // one: the NEs of the fibres come from them.
+  // The work table's rebuild: its own statements run nothing and succeed
+  // (the rows stay as they were); the three inserts known only by name run.
+  Exec("insert into InventoryDB..tbl_FiberResTmpTable values (77, -1, -1, -1, -1, -1, '')");
   ASSERT_EQ(0u, NeDBaccess::CreateResourceTmpTable());
-  EXPECT_EQ(2, Count("select count(*) from InventoryDB..tbl_FiberResTmpTable where oneID = -1 and shelfID = -1 "
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_FiberResTmpTable where oneID = 77"));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tbl_FiberResTmpTable where oneID = -1 and shelfID = -1 "
                      "and slotID = -1 and portID = -1 and neID in (3145729, 3145730)"));
+  // The registered views are not read: none come, and that is no failure.
+  Exec("insert into InventoryDB..tbl_RegResourceView values (41, 'InventoryDB', 'tPortFdnView', 0)");
+  std::list<RegViewInfo> views;
+  EXPECT_EQ(0u, NeDBaccess::QueryResourceViewInfo(views));
+  EXPECT_TRUE(views.empty());
+  // Nor is the ONE list: no ONE, and no failure.
+  Exec("insert into MCDB..tTEDWDMNE (cDWDMNEID, cName, cType) values (7, 'one-a', 1)");
+  std::map<uint64_t, OneInfo> ones;
+  EXPECT_EQ(0u, NeDBaccess::GetOneInfoMap(ones));
+  EXPECT_TRUE(ones.empty());
 }
 
 // The FDN back-fill runs its own texts: an empty A-end FDN is filled from the

@@ -1311,7 +1311,9 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
   }
   dao::CExecResult r;
   EXPECT_FALSE(
-      s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r).IsOK());
+      s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from #vOneShelfCP", dao::no_param, r).IsOK())
+      << "the guard's table goes with it";
+  EXPECT_EQ(2, Count("select count(*) from MCDB..vOneShelfCP")) << "the centre's rows stay";
 }
 
 // The SQL lines the data-access trace guards write, as "<function>: <text>".
@@ -1417,6 +1419,17 @@ TEST_P(FiberDbTest, FdnStatementTakesTheViewRecord) {
   view.m_viewName = "tPortFdnView fdn, tFiber";
   EXPECT_NE(0u, NeDBaccessDAO::UpdateFiberFdn__ExecSql(view));
   EXPECT_EQ("", Value("select cAFDN from InventoryDB..tFiber where cID = 1"));
+
+  // A view whose names are not plain fails its statements only: the views
+  // after it are still read, and the answer is 0.
+  Exec("update InventoryDB..tFiber set cAFDN = '', cZFDN = ''");
+  RegViewInfo good = view;
+  good.m_viewName = "tPortFdnView";
+  RegViewInfo badDb = good;
+  badDb.m_dbName = "InventoryDB..tPortFdnView fdn, InventoryDB";
+  EXPECT_EQ(0u, NeDBaccess::UpdateFiberFdn({view, badDb, good}));
+  EXPECT_EQ("NE=1,P=1", Value("select cAFDN from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("NE=2,P=1", Value("select cZFDN from InventoryDB..tFiber where cID = 1"));
 }
 
 // The FDN back-fill and the idle-ONE updates: caller and statement trace one
@@ -1490,7 +1503,7 @@ TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunW
     dao::CExecResult r;
     std::vector<std::string> out;
     if (!s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY,
-                                "select ONEID, SHELFID, CPSLOTID from TmpvOneShelfCP order by ONEID, SHELFID",
+                                "select ONEID, SHELFID, CPSLOTID from MCDB..vOneShelfCP order by ONEID, SHELFID",
                                 dao::no_param, r)
              .IsOK())
       return std::vector<std::string>{"no table"};
@@ -1506,7 +1519,7 @@ TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunW
     EXPECT_EQ((std::vector<uint64_t>{131075, 4}), guard.m_vecCpSlotId);
     EXPECT_EQ((std::vector<std::string>{"6:3145730:7", "4063232:3145731:131075", "4063232:3145732:4"}), rows());
   }
-  EXPECT_EQ((std::vector<std::string>{"no table"}), rows());
+  EXPECT_EQ((std::vector<std::string>{"6:3145730:7"}), rows()) << "the name means the centre's table again";
   ASSERT_EQ(1u, asked.size());
   EXPECT_EQ((std::list<uint64_t>{4063232}), asked[0]) << "the idle ONE's boards";
 
@@ -1537,6 +1550,67 @@ TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunW
     EXPECT_TRUE(guard.m_vecOneId.empty());
     EXPECT_EQ((std::vector<std::string>{"6:3145730:7"}), rows());
   }
+  NeDBaccess::SetOneBoardSource(FiberOneBoardSource());
+}
+
+// The boards the inventory service gives for the idle ONE are what the
+// idle-ONE updates read under the centre's view name; the centre's table
+// keeps its rows, and a guard made where none was before drops nothing of it.
+TEST_P(FiberDbTest, IdleOneUpdatesReadTheBoardsTheGuardFilledIn) {
+  Exec("delete from MCDB..vOneShelfCP");
+  Exec("insert into MCDB..vOneShelfCP (ONEID, SHELFID, CPSLOTID) values (6, 3145730, 7)");
+  NeDBaccess::SetOneBoardSource([](const std::list<uint64_t>&, std::vector<FiberOneBoardIndex>& out) {
+    FiberOneBoardIndex b;
+    b.oneID = 12;
+    b.neID = 3145731;
+    b.shelf = 2;
+    b.bigSlot = 131075;  // shelf 2, slot 3
+    out.push_back(b);
+    b.oneID = 13;
+    b.neID = 3145732;
+    b.shelf = -1;
+    b.bigSlot = 4;
+    out.push_back(b);
+    return 0u;
+  });
+  TELinkweave a = Fiber(1, 3145731, 3145730);
+  a.m_llSrcOneID = 4063232;
+  a.m_iSrcShelfID = 2;
+  a.m_llSrcSlotID = 3;
+  a.m_llSnkOneID = 4063232;
+  a.m_iSnkShelfID = -1;
+  a.m_llSnkSlotID = 7;
+  TELinkweave b = Fiber(2, 3145732, 3145733);
+  b.m_llSrcOneID = 4063232;
+  b.m_iSrcShelfID = -1;
+  b.m_llSrcSlotID = 4;
+  b.m_llSnkOneID = 4063232;  // a board nobody knows: stays idle
+  b.m_iSnkShelfID = -1;
+  b.m_llSnkSlotID = 9;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(a));
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(b));
+  ASSERT_EQ(0, NeDBaccess::SyncIdleOne());
+  EXPECT_EQ(12, Count("select cAONE from InventoryDB..tFiber where cID = 1")) << "a board the service gave";
+  EXPECT_EQ(6, Count("select cZONE from InventoryDB..tFiber where cID = 1")) << "a board of the centre's view";
+  EXPECT_EQ(13, Count("select cAONE from InventoryDB..tFiber where cID = 2"));
+  EXPECT_EQ(4063232, Count("select cZONE from InventoryDB..tFiber where cID = 2"));
+  EXPECT_EQ(1, Count("select count(*) from MCDB..vOneShelfCP")) << "the centre's table, untouched";
+
+  // On a thread whose connection has no table of its own, the guard's first
+  // drop leaves the centre's table alone.
+  std::thread([] {
+    dao::CSqlSession s("InventoryDB");
+    OneShelfCPTempTableGuard guard(&s);
+    EXPECT_TRUE(guard.m_bUsable);
+  }).join();
+  std::thread([] {
+    dao::CSqlSession s("InventoryDB");
+    TmpvOneShelfCPGuard guard(&s);
+    EXPECT_TRUE(guard.m_bExists);
+    EXPECT_EQ((std::vector<uint64_t>{6}), guard.m_oneIds);
+  }).join();
+  EXPECT_EQ(1, Count("select count(*) from MCDB..vOneShelfCP"));
+  EXPECT_EQ(6, Count("select ONEID from MCDB..vOneShelfCP"));
   NeDBaccess::SetOneBoardSource(FiberOneBoardSource());
 }
 

@@ -292,10 +292,11 @@ class NeDBaccessDAO {
 // Empties the map, then NeDBaccess::GetNeTypeMap.
 uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes);
 
-// The temporary table "TmpvOneShelfCP" (ONEID, SHELFID, CPSLOTID: the ONE of
-// each NE shelf and big slot, copied from "MCDB..vOneShelfCP") for the scope
-// of the guard. The constructor drops a leftover table, makes it and reads
-// its rows into the three vectors; the destructor drops it.
+// The connection's own table named "MCDB..vOneShelfCP" (ONEID, SHELFID,
+// CPSLOTID: the ONE of each NE shelf and big slot, copied from the centre's
+// table of that name, which it stands for on the connection) for the scope
+// of the guard. The constructor drops a leftover one, makes it and reads its
+// rows into the three vectors; the destructor drops it (never the centre's).
 class TmpvOneShelfCPGuard {
  public:
   explicit TmpvOneShelfCPGuard(dao::CSqlSession* session);
@@ -314,10 +315,12 @@ class TmpvOneShelfCPGuard {
   uint32_t ReadRows();
 };
 
-// The temporary table "TmpvOneShelfCP" of SyncIdleOne for the scope of the
-// guard: made afresh (a copy of "MCDB..vOneShelfCP") and filled with the
-// idle ONE's boards from the inventory service. m_bUsable turns false when a
-// step fails; the destructor drops the table while it is true.
+// The connection's own "MCDB..vOneShelfCP" of SyncIdleOne for the scope of
+// the guard: made afresh (a copy of the centre's table of that name) and
+// filled with the idle ONE's boards from the inventory service, so that the
+// idle-ONE updates on the guard's session read both. m_bUsable turns false
+// when a step fails; the destructor drops the connection's table whatever
+// the flag says (never the centre's).
 class OneShelfCPTempTableGuard {
  public:
   explicit OneShelfCPTempTableGuard(dao::CSqlSession* session);
@@ -333,7 +336,8 @@ class OneShelfCPTempTableGuard {
 };
 
 // Gives the fibre ends that carry the idle ONE id 4063232 the ONE of their
-// board in "MCDB..vOneShelfCP". 0, or FIBER_ERR_DB when an update failed.
+// board in "MCDB..vOneShelfCP" (on its session the guard's filled copy). 0,
+// or FIBER_ERR_DB when an update failed.
 // One run at a time.
 uint32_t SyncIdleOne();
 

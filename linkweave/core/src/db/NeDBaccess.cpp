@@ -1,6 +1,5 @@
 // NE, ONE and resource tables: the ONE list, the NE types of the NE proxy,
 // the resource work table and the id-to-name clean-up, FDN back-fill.
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,17 +18,6 @@
 
 using fiberdb::kInventoryDB;
 using fiberdb::Params;
-
-namespace {
-
-bool PlainName(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  return true;
-}
-
-}  // namespace
 
 // ---- the records' reflection descriptions --------------------------------------------
 
@@ -92,9 +80,11 @@ void NeDBaccessDAO::GetOneInfoMap__ExecSql(dao::CCursorTable& cursor) {
   const std::string text = "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
   CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
   guard.TraceSql(text, __LINE__);
+  // With the statement switch off nothing runs: the cursor has no rows.
+  if (!fiberdb::NamedOn()) return;
   dao::CSqlSession s(kInventoryDB);
-  fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text,
-                   cursor);
+  impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql",
+                                       dao::CParamSet(), &cursor);
 }
 
 uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
@@ -218,13 +208,8 @@ uint32_t NeDBaccessDAO::UpdateFiberFdn__ExecSql_2(const RegViewInfo& view) {
 uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
   for (const RegViewInfo& v : views) {
     if (v.m_resourceType != 41) continue;
-    // The names come from the registered views' table and go into the
-    // statement as text: anything but a plain name is left out.
-    if (!PlainName(v.m_dbName) || !PlainName(v.m_viewName)) {
-      FiberTrace(1, "[NeDBaccess::UpdateFiberFdn] view name '%s'/'%s' is not a plain name, skipped", v.m_dbName.c_str(),
-                 v.m_viewName.c_str());
-      continue;
-    }
+    // The names go into the statement as checked names: one that is not a
+    // plain name fails its statement, which is logged with its code.
     for (int end = 0; end < 2; ++end) {
       std::string text;
       {
@@ -271,8 +256,11 @@ uint32_t NeDBaccess::CreateResourceTmpTable() {
     CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql");
     guard.TraceSql(text, __LINE__);
     dao::CCursorTable cursor;
-    fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql", dao::CParamSet(), text,
-                     cursor);
+    // With the statement switch off the rebuild's own statements run nothing
+    // and succeed.
+    if (fiberdb::NamedOn())
+      impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_DELETE, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql",
+                                           dao::CParamSet(), &cursor);
     if (!cursor.GetExecStatus().IsOK()) {
       FiberTraceStep("CreateResourceTmpTable truncate table tbl_FiberResTmpTable failed!", FIBER_ERR_DB);
       return FIBER_ERR_DB;
@@ -328,8 +316,8 @@ uint32_t NeDBaccess::CreateResourceTmpTable() {
     } else {
       CDAFuncTraceGuard guard(__FILE__, __LINE__, step.name);
       guard.TraceSql(*step.text, __LINE__);
-      dao::CCursorTable cursor;
-      st = fiberdb::RunExec(s, impl_dao::OP_INSERT, step.name, dao::CParamSet(), *step.text, cursor);
+      if (fiberdb::NamedOn())
+        st = impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_INSERT, step.name, dao::CParamSet(), nullptr);
     }
     CutInventoryLog(s, step.cut);
     if (!st.IsOK()) {
@@ -358,10 +346,9 @@ uint32_t NeDBaccess::InitResourceTable() {
 uint32_t NeDBaccess::QueryResourceViewInfo(std::list<RegViewInfo>& views) {
   dao::CSqlSession s(kInventoryDB);
   dao::CCursorTable cursor;
+  // With the statement switch off no rows come.
   if (fiberdb::NamedOn())
     impl_dao::CSqlSession_Impl::Select(s, "NeDBaccessDAO::QueryResourceViewInfo__WrapSql", dao::no_param, cursor);
-  else
-    cursor.SetExecStatus(fiberdb::SwitchOffRefusal("NeDBaccessDAO::QueryResourceViewInfo__WrapSql"));
   int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::QueryResourceViewInfo failed.");
   if (code != 0)
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::QueryResourceViewInfo failed.",
@@ -403,8 +390,9 @@ uint32_t NeDBaccess::GetResNotInIDNameTable(std::list<ID2NameIndex>& out) {
 
 namespace {
 
-// Drops a leftover "TmpvOneShelfCP" and makes it afresh: true when both
-// statements ran.
+// Drops a leftover table of the connection named "MCDB..vOneShelfCP" and
+// makes it afresh as a copy of the centre's rows (on this connection the
+// name then means it): true when both statements ran.
 bool RemakeTmpvOneShelfCP(dao::CSqlSession& s) {
   if (!impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param).IsOK())
     return false;
@@ -413,7 +401,8 @@ bool RemakeTmpvOneShelfCP(dao::CSqlSession& s) {
 }
 
 void DropTmpvOneShelfCP(dao::CSqlSession* s, bool made) {
-  // best effort: a temporary table, which the next guard drops before making it
+  // best effort: the connection's own table (the drop never reaches the
+  // centre's), which the next guard drops before making it
   if (s != nullptr && made)
     impl_dao::CSqlSession_Impl::ExecAnySql(*s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
 }
@@ -499,7 +488,7 @@ int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
     guard.m_vecCpSlotId.push_back(b.bigSlot);
   }
   if (guard.m_pSession == nullptr) return 0;
-  // best effort: the updates read the ONE view itself
+  // best effort: the updates then read the centre's rows the table copied
   const std::vector<int64_t> ones(guard.m_vecOneId.begin(), guard.m_vecOneId.end());
   const std::vector<int64_t> shelves(guard.m_vecShelfId.begin(), guard.m_vecShelfId.end());
   const std::vector<int64_t> slots(guard.m_vecCpSlotId.begin(), guard.m_vecCpSlotId.end());
@@ -515,7 +504,9 @@ OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session)
   if (m_bUsable) NeDBaccess::InsertTmpvOneShelfCP(*this);
 }
 
-OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, m_bUsable); }
+// A table whose fill failed is dropped too: left on the connection, it would
+// stand for the centre's view in every later statement of the thread.
+OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, true); }
 
 namespace {
 
