@@ -597,6 +597,15 @@ TEST_P(FiberDbTest, PipesRelationsAndCounts) {
   std::map<int, int> counts{{42, 9}};
   ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberCountMap(counts));
   EXPECT_EQ((std::map<int, int>{{1, 2}}), counts);
+  // The count query on its own: one row per pipe, its distinct fibres.
+  dao::CCursorTable countRows;
+  TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql(countRows);
+  ASSERT_TRUE(countRows.FetchNextRow());
+  int countPipe = 0, countFibres = 0;
+  countRows >> countPipe >> countFibres;
+  EXPECT_EQ(1, countPipe);
+  EXPECT_EQ(2, countFibres);
+  EXPECT_FALSE(countRows.FetchNextRow());
 
   // Counts: distinct fibres; a pipe without relations gets 0.
   Exec("update InventoryDB..tFiberPipe set cFiberCnt = 5");

@@ -123,6 +123,9 @@ class TNFiberRelPipeDBAccessDAO {
   static uint32_t UpdatePipeFiberCount(const std::vector<int>& pipeIds);
   // Per pipe id its number of distinct fibres.
   static uint32_t GetFiberCountMap(std::map<int, int>& counts);
+  // The rows (pipe id, number of distinct fibres) of the count query, traced;
+  // without rows while the statement switch is off and its text is not run.
+  static void GetFiberCountMap__ExecSql(dao::CCursorTable& cursor);
   // Appends the pipe ids of the pipes holding the fibres (once per relation).
   static uint32_t GetPipeIDByFiber(const std::list<int>& fiberIds, std::vector<int>& pipeIds);
   // Every relation: columns cpipeId, cfiberId.

@@ -139,16 +139,21 @@ uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds) {
   return Eval(s.Commit(), "RemoveFiberAndPipeRel commit") != 0 ? FIBER_ERR_DB : 0;
 }
 
+void TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql(dao::CCursorTable& cursor) {
+  const std::string text = "select cpipeId,count(distinct cfiberId) from tFiberPipeRel group by cpipeId";
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql");
+  guard.TraceSql(text, __LINE__);
+  dao::CSqlSession s(kInventoryDB);
+  fiberdb::RunExec(s, impl_dao::OP_SELECT, "TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql", dao::CParamSet(),
+                   text, cursor);
+}
+
 uint32_t TNFiberRelPipeDBAccessDAO::GetFiberCountMap(std::map<int, int>& counts) {
   counts.clear();
   try {
     const std::string text = "select cpipeId,count(distinct cfiberId) from tFiberPipeRel group by cpipeId";
-    CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql");
-    guard.TraceSql(text, __LINE__);
-    dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
-    fiberdb::RunExec(s, impl_dao::OP_SELECT, "TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql", dao::CParamSet(),
-                     text, cursor);
+    GetFiberCountMap__ExecSql(cursor);
     if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) return FIBER_ERR_DB;
     while (cursor.FetchNextRow()) {
       int pipe = 0, n = 0;
