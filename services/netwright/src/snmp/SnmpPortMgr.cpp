@@ -189,7 +189,7 @@ int CSnmpPortMgr::reuse(int& group, uint16_t procId, uint16_t procHandle) {
   return rc;
 }
 
-int CSnmpPortMgr::Request(int value, uint16_t procId, uint16_t procHandle) {
+int CSnmpPortMgr::Request(long long value, uint16_t procId, uint16_t procHandle) {
   int group = -1;
   if (value == 0)
     reuse(group, procId, procHandle);
