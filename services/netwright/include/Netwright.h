@@ -49,7 +49,7 @@ class CSnmpPortMgr {
   int assignFromDB(int& group, const std::vector<int>& stored, uint16_t procId, uint16_t procHandle);
   int reuse(int& group, uint16_t procId, uint16_t procHandle);
   // The answer of 4193219 for a sender: value 0 its own group, else a new one.
-  int Request(int value, uint16_t procId, uint16_t procHandle);
+  int Request(long long value, uint16_t procId, uint16_t procHandle);
 
   int GroupCount() const { return m_groupCount; }
   bool IsUsed(int group);

@@ -178,6 +178,20 @@ TEST_P(Netwright, PortGroupsAreKeptPerProcessAcrossRestarts) {
         std::to_string(c.group));
     EXPECT_EQ((std::vector<std::string>{c.stored}), rows);
   }
+  // Any value but 0 asks for a new group, one whose low 32 bits are 0 too:
+  // all three are taken, so none (a reuse would answer the sender's 2).
+  {
+    std::unique_ptr<CmdMSG> msg(ZetoMakeCmdMsg(nullptr, 0));
+    msg->m_ulCmdCode = 4193219;
+    msg->m_usSrcProcId = 3030;
+    msg->m_usSrcHandle = 10000;
+    ZetoGnlTask task(nullptr, "ZetoGnlTask");
+    task.SetCurrMsg(msg.get());
+    AsnInt ask(0x100000000LL), group(0);
+    NETWRIGHT::OnAsnCmd_4193219(&ask, &group, &task);
+    task.SetCurrMsg(nullptr);
+    EXPECT_EQ(-1, group.Value());
+  }
 }
 
 TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {

@@ -67,12 +67,28 @@ TEST_P(NetwrightSwitchedOff, ReadsAreEmptyAndWritesFailWithACode) {
   EXPECT_EQ(NETWRIGHT::kErrNoStatements, rsp.result.Value());
   EXPECT_EQ((std::vector<std::string>{"1.0.0.1"}), Rows("select beginNEIP from MCDB..tbl_neip2nmsip"));
 
-  // No group can be stored, so none is given.
+  // No group can be stored, so none is given; the insert's code is logged
+  // as a failed insert's.
+  ASSERT_FALSE(g_logDir.empty());
   NETWRIGHT::CSnmpPortMgr::Reload();
+  const size_t mark = tolva_test::ReadLogTree(g_logDir).size();
   AsnInt zero(0), group;
   ASSERT_TRUE(Call(4193219, zero, group));
   EXPECT_EQ(-1, group.Value());
   EXPECT_TRUE(Rows("select groupid from MCDB..tbl_snmpportgroup").empty());
+  EXPECT_EQ(1u, LogLines(mark, "Call Function return Error:Plinth::GetDBErrCode(daoResult, mysql.str().c_str())"));
+  EXPECT_EQ(0u, LogLines(mark, "Call Function return Error:Plinth::GetDBErrCode(daoResult, \"select"));
+
+  // A process holding two groups (rows the centre cannot read with the
+  // statements off, given to assignFromDB as stored): the delete's code is
+  // logged as a failed delete's, the map is left and the first group kept.
+  const size_t mark2 = tolva_test::ReadLogTree(g_logDir).size();
+  int kept = -5;
+  EXPECT_EQ(NETWRIGHT::kErrNoStatements,
+            NETWRIGHT::CSnmpPortMgr::Instance()->assignFromDB(kept, {0, 0}, 3060, 1));
+  EXPECT_EQ(0, kept);
+  EXPECT_EQ(1u, LogLines(mark2, "Call Function return Error:Plinth::GetDBErrCode(daoResult, \"delete from "
+                                "tbl_snmpportgroup\")"));
 }
 
 // The locate table loads as an empty table: success, no rows, and the load

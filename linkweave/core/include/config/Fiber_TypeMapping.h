@@ -48,6 +48,9 @@ class Fiber_TypeMapping {
   // "common/inventory/conf/fiber.cfg").
   static Fiber_TypeMapping* Instance();
 
+  // The process's object: empty tables, the flags at their initial values,
+  // then the file fixed (DefaultConfFile). Reads nothing yet.
+  Fiber_TypeMapping();
   // An object reading the given file (empty: every read step refuses with
   // FIBER_ERR_CONF_PATH). Reads nothing yet.
   explicit Fiber_TypeMapping(const std::string& confFile);

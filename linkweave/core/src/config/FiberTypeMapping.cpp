@@ -59,7 +59,7 @@ Fiber_TypeMapping* Fiber_TypeMapping::Instance() {
   ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
   Fiber_TypeMapping* p = slot.load(std::memory_order_relaxed);
   if (p == nullptr) {
-    p = new Fiber_TypeMapping(DefaultConfFile());
+    p = new Fiber_TypeMapping();
     slot.store(p, std::memory_order_release);
   }
   return p;
@@ -78,6 +78,8 @@ std::string Fiber_TypeMapping::DefaultConfFile() {
   }
   return root + "common/inventory/conf/fiber.cfg";
 }
+
+Fiber_TypeMapping::Fiber_TypeMapping() { m_strConfFile = DefaultConfFile(); }
 
 Fiber_TypeMapping::Fiber_TypeMapping(const std::string& confFile) : m_strConfFile(confFile) {}
 

@@ -18,8 +18,12 @@ bool StatementsOn() { return IsEnableXDAOCode(); }
 int DbCode(const dao::CExecStatus& status, const std::string& context) {
   int64_t code = Plinth::GetDBErrCode(status, context.c_str());
   if (code == 0 && !status.IsOK()) code = kErrNoStatements;
+  return DbErrorLine(static_cast<int>(code), context);
+}
+
+int DbErrorLine(int code, const std::string& context) {
   if (code != 0) LogError(static_cast<unsigned int>(code), "Call Function return Error:" + context, "DbCode", __LINE__);
-  return static_cast<int>(code);
+  return code;
 }
 
 int NoStatements(const std::string& sql) {

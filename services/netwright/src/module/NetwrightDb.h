@@ -15,6 +15,9 @@ int DbCode(const dao::CExecStatus& status, const std::string& context);
 // The code of a write that cannot run with the statement switch off, logged
 // with the statement's text.
 int NoStatements(const std::string& sql);
+// A non-zero code written as the error line "Call Function return Error:" +
+// context; the code.
+int DbErrorLine(int code, const std::string& context);
 // Process-log lines of the module (LogProcess), as written: warning, and
 // error with its code.
 void LogWarn(const std::string& text, const char* function, int line);

@@ -66,7 +66,7 @@ void OnAsnCmd_4193219(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const uint16_t proc = msg != nullptr ? msg->m_usSrcProcId : 0;
   // A handle above 10000 counts as 0.
   const uint16_t handle = msg != nullptr && msg->m_usSrcHandle <= 10000 ? msg->m_usSrcHandle : 0;
-  *response = CSnmpPortMgr::Instance()->Request(static_cast<int>(request->Value()), proc, handle);
+  *response = CSnmpPortMgr::Instance()->Request(request->Value(), proc, handle);
 }
 
 }  // namespace NETWRIGHT

@@ -105,14 +105,16 @@ int CSnmpPortMgr::writeGroupToDB(int group, uint16_t procId, uint16_t procHandle
   }
   const std::string sql = "insert into tbl_snmpportgroup(groupid, procid, prochandle)values(" + std::to_string(group) +
                           "," + std::to_string(procId) + ", " + std::to_string(procHandle) + ")";
-  if (!StatementsOn()) return NoStatements(sql);
+  const char* const context = "Plinth::GetDBErrCode(daoResult, mysql.str().c_str())";
+  // With the statements off the insert cannot be stored: its code is logged
+  // as a failed insert's.
+  if (!StatementsOn()) return DbErrorLine(NoStatements(sql), context);
   dao::CParamSet p;
   p.Set("groupID", I(group));
   p.Set("procID", I(procId));
   p.Set("procHandle", I(procHandle));
   dao::CSqlSession s;
-  return DbCode(s.Insert("NETWRIGHT::CSnmpPortMgrDAO::writeGroupToDB__ExecSql", p),
-                "Plinth::GetDBErrCode(daoResult, mysql.str().c_str())");
+  return DbCode(s.Insert("NETWRIGHT::CSnmpPortMgrDAO::writeGroupToDB__ExecSql", p), context);
 }
 
 int CSnmpPortMgr::assignFromQueue(int& group, uint16_t procId, uint16_t procHandle) {
@@ -151,9 +153,10 @@ int CSnmpPortMgr::assignFromDB(int& group, const std::vector<int>& stored, uint1
       group = g;
       break;
     }
+  const char* const context = "Plinth::GetDBErrCode(daoResult, \"delete from tbl_snmpportgroup\")";
   int rc = 0;
   if (!StatementsOn()) {
-    rc = NoStatements("delete from tbl_snmpportgroup");
+    rc = DbErrorLine(NoStatements("delete from tbl_snmpportgroup"), context);
   } else {
     dao::CParamSet p;
     p.Set("procID", I(procId));
@@ -162,7 +165,7 @@ int CSnmpPortMgr::assignFromDB(int& group, const std::vector<int>& stored, uint1
     dao::CSqlSession s;
     rc = DbCode(group >= 0 ? s.Delete("NETWRIGHT::CSnmpPortMgrDAO::assignFromDB__ExecSql__branch_1", p)
                            : s.Delete("NETWRIGHT::CSnmpPortMgrDAO::assignFromDB__ExecSql__branch_0", p),
-                "Plinth::GetDBErrCode(daoResult, \"delete from tbl_snmpportgroup\")");
+                context);
   }
   if (rc != 0) {
     return rc;
@@ -186,7 +189,7 @@ int CSnmpPortMgr::reuse(int& group, uint16_t procId, uint16_t procHandle) {
   return rc;
 }
 
-int CSnmpPortMgr::Request(int value, uint16_t procId, uint16_t procHandle) {
+int CSnmpPortMgr::Request(long long value, uint16_t procId, uint16_t procHandle) {
   int group = -1;
   if (value == 0)
     reuse(group, procId, procHandle);
