@@ -14,15 +14,25 @@
 // null when it cannot be made: the next call tries again) on first use under
 // `lock`. `make` must not use the same slot.
 template <class T, class Make>
-T* ZetoMakeOnce(T*& slot, std::mutex& lock, Make&& make) {
-  if (T* p = __atomic_load_n(&slot, __ATOMIC_ACQUIRE)) return p;
-  std::lock_guard<std::mutex> guard(lock);
+T* ZetoMakeOnce(T*& slot, std::mutex& lock, Make&& make);
+
+// With the slot's lock held: the instance in `slot`, made by `make` when
+// there is none yet (the check that decides, after the one before the lock).
+template <class T, class Make>
+T* ZetoMakeInLockedSlot(T*& slot, Make&& make) {
   T* p = __atomic_load_n(&slot, __ATOMIC_RELAXED);
   if (p == nullptr) {
     p = make();
     __atomic_store_n(&slot, p, __ATOMIC_RELEASE);
   }
   return p;
+}
+
+template <class T, class Make>
+T* ZetoMakeOnce(T*& slot, std::mutex& lock, Make&& make) {
+  if (T* p = __atomic_load_n(&slot, __ATOMIC_ACQUIRE)) return p;
+  std::lock_guard<std::mutex> guard(lock);
+  return ZetoMakeInLockedSlot(slot, make);
 }
 
 // Takes the instance out of `slot` (null when there is none); the caller

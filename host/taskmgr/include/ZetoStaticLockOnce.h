@@ -8,6 +8,8 @@
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/Static_Object_Lock.h>
 
+#include "ZetoSingleton.h"
+
 // The instance in `slot`, made by `make` (returning a new T*) on first use
 // under the static-object lock; null when that lock cannot be taken.
 template <class T, class Make>
@@ -17,12 +19,7 @@ T* ZetoMakeUnderStaticLock(T*& slot, Make&& make) {
   if (lock == nullptr) return nullptr;
   ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
   if (!guard.locked()) return nullptr;
-  T* p = __atomic_load_n(&slot, __ATOMIC_RELAXED);
-  if (p == nullptr) {
-    p = make();
-    __atomic_store_n(&slot, p, __ATOMIC_RELEASE);
-  }
-  return p;
+  return ZetoMakeInLockedSlot(slot, make);
 }
 
 // Under the same lock: deletes the instance in `slot`, if any, then clears
