@@ -11,6 +11,7 @@
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
+#include "ZetoStaticLockOnce.h"
 #include "ZetoConnector.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
@@ -360,15 +361,7 @@ TEQx4ProtocolAdapter::TEQx4ProtocolAdapter() : TEProtocolAdapter(2) {
 }
 
 TEQx4ProtocolAdapter* TEQx4ProtocolAdapter::Instance() {
-  if (g_pQx4Adapter == nullptr) {
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (lock == nullptr) return nullptr;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
-    if (g_pQx4Adapter == nullptr) {
-      g_pQx4Adapter = new TEQx4ProtocolAdapter();
-    }
-  }
-  return g_pQx4Adapter;
+  return ZetoMakeUnderStaticLock(g_pQx4Adapter, [] { return new TEQx4ProtocolAdapter(); });
 }
 
 void TEQx4ProtocolAdapter::Destroy() {
@@ -380,7 +373,7 @@ void TEQx4ProtocolAdapter::Destroy() {
     TEAdapterManager::Instance()->UnRegisterProtocolAdapter(2);
   // Kept, not deleted: messages still queued may name it.
   RetiredQx4().push_back(g_pQx4Adapter);
-  g_pQx4Adapter = nullptr;
+  __atomic_store_n(&g_pQx4Adapter, static_cast<TEQx4ProtocolAdapter*>(nullptr), __ATOMIC_RELEASE);
 }
 
 unsigned long TEQx4ProtocolAdapter::RequireMessageSerial() {
