@@ -126,6 +126,9 @@ class TEQx4ProtocolAdapter : public TEProtocolAdapter {
  private:
   TEQx4ProtocolAdapter();
   ~TEQx4ProtocolAdapter() override = default;
+  // Guards the serial counter, and the report-adapter map too: adapters are
+  // also registered while NEs report (the NE manager's subscription command
+  // adds them on a task thread while the receive threads look them up).
   std::mutex m_Lock;
   uint64_t m_ullSerial = 0;
   std::map<unsigned short, TEMessageAdapter*> m_RptAdapters;

@@ -61,6 +61,9 @@ class TEQx5ProtocolAdapter : public TEProtocolAdapter, public TEQxMessageHandler
   TEQx5ProtocolAdapter() : TEProtocolAdapter(3) {}
   ~TEQx5ProtocolAdapter() override = default;
 
+  // Report adapters are also registered while NEs report (the NE manager's
+  // subscription command adds them on a task thread while the receive
+  // threads look them up), so the map has a lock of its own.
   std::mutex m_RptLock;
   std::map<unsigned short, TEMessageAdapter*> m_RptAdapters;
 };

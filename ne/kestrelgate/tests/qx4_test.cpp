@@ -242,6 +242,21 @@ TEST_F(Qx4, SerialsAndReportAdapters) {
   EXPECT_EQ(nullptr, a->GetRptMsgAdapter(0x4006));
 }
 
+// Destroy unregisters protocol 2 and leaves the adapter: the next Instance()
+// answers the same object, which still serves its report adapters.
+TEST_F(Qx4, DestroyUnregistersAndKeepsTheAdapter) {
+  TEQx4ProtocolAdapter* a = TEQx4ProtocolAdapter::Instance();
+  ASSERT_NE(nullptr, a);
+  static Answers reports;
+  a->AddRptMsgAdapter(0x4107, &reports);
+  TEQx4ProtocolAdapter::Destroy();
+  EXPECT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(2));
+  EXPECT_EQ(a, TEQx4ProtocolAdapter::Instance());
+  EXPECT_EQ(&reports, a->GetRptMsgAdapter(0x4107));
+  TEQx4Message m(0x1234, false);
+  EXPECT_EQ(static_cast<void*>(a), static_cast<void*>(m.ProtocolInstance()));
+}
+
 TEST_F(Qx4, RequestSentAnsweredAndReported) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;

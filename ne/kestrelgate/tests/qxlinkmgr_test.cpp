@@ -34,6 +34,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
 #include "plqpadapter.h"
+#include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
@@ -992,14 +993,17 @@ TEST_F(LinkMgr, EqxPacketsReachTheirHandler) {
 
 namespace {
 
-// Init makes the Qx4, Qx5 and PLQP protocol adapters (registered under 2, 3
-// and 4) and the manager's destruction takes them away again; a null EQX
-// handler is refused and leaves the installed one.
+// Init makes the Qx5 and PLQP protocol adapters (registered under 3 and 4)
+// and the Qx4 one (registered under 2 when first made; after a Destroy the
+// same adapter is answered again) and the manager's destruction unregisters
+// them; a null EQX handler is refused and leaves the installed one.
 TEST_F(LinkMgr, InitMakesTheQxAndPlqpAdaptersAndDestroyTakesThem) {
   TEPLQPProtocolAdapter::Destroy();
   ASSERT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(4));
+  TEQx4ProtocolAdapter* qx4 = TEQx4ProtocolAdapter::Instance();
   TELyrexProtocolMgrImpl_* m = Start();
-  for (int protocol : {2, 3, 4})
+  EXPECT_EQ(qx4, TEQx4ProtocolAdapter::Instance());
+  for (int protocol : {3, 4})
     EXPECT_NE(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(protocol)) << protocol;
   static EqxSink eqx;  // the manager keeps its address
   EXPECT_EQ(0u, m->SetEqxDataHandler(&eqx));

@@ -1,6 +1,7 @@
 #include "TNReqTimeoutImpl.h"
 
 #include <ace/Guard_T.h>
+#include <ace/OS_NS_stdio.h>
 
 #include <cstdio>
 #include <fstream>
@@ -144,7 +145,7 @@ int TNReqTimeoutImpl::getattribute(const std::vector<std::string>& lines, const 
 bool TNReqTimeoutImpl::LoadCfg(const std::string& path) {
   Sections sections;
   if (LoadCfgFileContent(path, sections) != 0) {
-    std::printf(
+    ACE_OS::printf(
         "Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to DEFAULT_TIMEOUT(60s)",
         path.c_str());
     std::fflush(stdout);
@@ -153,7 +154,7 @@ bool TNReqTimeoutImpl::LoadCfg(const std::string& path) {
   bool ok = false;
   auto common = sections.find("cmdreq_common_config");
   if (common == sections.end()) {
-    std::printf("Warning:cfg file (%s) missing section %s, load failed!", path.c_str(), "cmdreq_common_config");
+    ACE_OS::printf("Warning:cfg file (%s) missing section %s, load failed!", path.c_str(), "cmdreq_common_config");
     std::fflush(stdout);
   } else {
     m_nDefaultTimeout = getattribute(common->second, "default_timeout", 60);

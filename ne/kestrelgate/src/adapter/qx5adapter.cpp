@@ -10,6 +10,7 @@
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
+#include "ZetoStaticLockOnce.h"
 #include "ZetoAdapter.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
@@ -36,19 +37,13 @@ std::vector<TEQx5ProtocolAdapter*>& RetiredQx5() {
 }  // namespace
 
 TEQx5ProtocolAdapter* TEQx5ProtocolAdapter::Instance() {
-  if (g_pQx5Adapter == nullptr) {
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (lock == nullptr) return nullptr;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
-    if (g_pQx5Adapter == nullptr) {
-      auto* a = new TEQx5ProtocolAdapter();
-      if (TEAdapterManager::Instance()->RegisterProtocolAdapter(3, a, false) != 0)
-        LyrexAdapterTrace(3, "TEQx5ProtocolAdapter::Instance, protocol 3 is registered already\n");
-      g_pQx5Adapter = a;
-      a->RequireMessageSerial();  // the first serial handed out is 1
-    }
-  }
-  return g_pQx5Adapter;
+  return ZetoMakeUnderStaticLock(g_pQx5Adapter, [] {
+    auto* a = new TEQx5ProtocolAdapter();
+    if (TEAdapterManager::Instance()->RegisterProtocolAdapter(3, a, false) != 0)
+      LyrexAdapterTrace(3, "TEQx5ProtocolAdapter::Instance, protocol 3 is registered already\n");
+    a->RequireMessageSerial();  // the first serial handed out is 1
+    return a;
+  });
 }
 
 void TEQx5ProtocolAdapter::Destroy() {
@@ -60,7 +55,7 @@ void TEQx5ProtocolAdapter::Destroy() {
     TEAdapterManager::Instance()->UnRegisterProtocolAdapter(3);
   // Kept, not deleted: messages still queued may name it.
   RetiredQx5().push_back(g_pQx5Adapter);
-  g_pQx5Adapter = nullptr;
+  __atomic_store_n(&g_pQx5Adapter, static_cast<TEQx5ProtocolAdapter*>(nullptr), __ATOMIC_RELEASE);
 }
 
 int TEQx5ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsigned char>& data) {

@@ -11,6 +11,7 @@
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
+#include "ZetoStaticLockOnce.h"
 #include "ZetoConnector.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
@@ -344,43 +345,21 @@ uint32_t TEQx4Message::InitMessage(int handle, const unsigned char* data, unsign
   return 0;
 }
 
-namespace {
-// The adapters of earlier starts, kept for the life of the process.
-std::vector<TEQx4ProtocolAdapter*>& RetiredQx4() {
-  static auto* retired = new std::vector<TEQx4ProtocolAdapter*>();
-  return *retired;
-}
-}  // namespace
-
 // The adapter registers itself under protocol 2. The adapter manager does
-// not own it: Destroy keeps it reachable for the messages that still name it.
+// not own it, so unregistering it in Destroy does not delete it.
 TEQx4ProtocolAdapter::TEQx4ProtocolAdapter() : TEProtocolAdapter(2) {
   if (TEAdapterManager::Instance()->RegisterProtocolAdapter(2, this, false) != 0)
     LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::TEQx4ProtocolAdapter, protocol 2 is registered already\n");
 }
 
 TEQx4ProtocolAdapter* TEQx4ProtocolAdapter::Instance() {
-  if (g_pQx4Adapter == nullptr) {
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (lock == nullptr) return nullptr;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
-    if (g_pQx4Adapter == nullptr) {
-      g_pQx4Adapter = new TEQx4ProtocolAdapter();
-    }
-  }
-  return g_pQx4Adapter;
+  return ZetoMakeUnderStaticLock(g_pQx4Adapter, [] { return new TEQx4ProtocolAdapter(); });
 }
 
 void TEQx4ProtocolAdapter::Destroy() {
-  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr) return;
-  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
-  if (g_pQx4Adapter == nullptr) return;
-  if (TEAdapterManager::Instance()->GetProtocolAdapter(2) == g_pQx4Adapter)
-    TEAdapterManager::Instance()->UnRegisterProtocolAdapter(2);
-  // Kept, not deleted: messages still queued may name it.
-  RetiredQx4().push_back(g_pQx4Adapter);
-  g_pQx4Adapter = nullptr;
+  // The object stays, and the next Instance() answers it again: messages
+  // still queued may name it.
+  TEAdapterManager::Instance()->UnRegisterProtocolAdapter(2);
 }
 
 unsigned long TEQx4ProtocolAdapter::RequireMessageSerial() {
