@@ -953,6 +953,36 @@ TEST_P(BulkCreate, ATopologyRefusalTakesTheFibresOffTheNesTheyWereMadeOn) {
   EXPECT_EQ(0, Count("select count(*) from tbl_HostNEFiber"));
 }
 
+// A fibre its NEs refuse is marked with their code and an account of the
+// fibre, and stored nowhere; the other fibres of the batch are created.
+TEST_P(BulkCreate, AFibreItsNesRefuseIsMarkedAndTheOthersAreCreated) {
+  Script("");
+  adaptertest::CountingInventAccess& inv = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{inv};
+  inv.Reset();
+  constexpr unsigned long kRefused = 0x62;
+  constexpr uint32_t kOnNmAndNe = 3;
+  inv.Fail("CreateFiberFromNE", kRefused);
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 68, kOnNmAndNe), Item(kNeC, kNeD, 69)};
+  const size_t noticesBefore = CreateNotices().size();
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  EXPECT_EQ(1, inv.Calls("CreateFiberFromNE"));
+  const FiberCreateItem& refused = items.front();
+  const FiberCreateItem& made = items.back();
+  EXPECT_EQ(kRefused, refused.m_ullResult);
+  EXPECT_FALSE(refused.m_strErrText.empty());
+  EXPECT_EQ(0u, made.m_ullResult);
+  EXPECT_TRUE(made.m_strErrText.empty());
+  EXPECT_EQ(1, Count("select count(*) from tFiber"));
+  EXPECT_EQ(1, Count("select count(*) from tFiber where cID = " + std::to_string(made.m_fiber.m_iFiberID)));
+  EXPECT_EQ(0, Count("select count(*) from tbl_HostNEFiber"));
+  ASSERT_TRUE(WaitFor([&] { return CreateNotices().size() > noticesBefore; }));
+  EXPECT_EQ((std::vector<std::string>{"B69"}), CreateNotices().back());
+}
+
 // While a script import runs no fibre is made on its NEs, whatever its
 // operate-on asks; the NM stores it and the import holds its ports.
 TEST_P(BulkCreate, DuringAnImportNoFibreIsMadeOnItsNes) {
