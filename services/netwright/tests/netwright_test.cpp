@@ -215,6 +215,14 @@ TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {
   PortRange(7000, 7039);
   NETWRIGHT::CSnmpPortMgr::Reload();
   EXPECT_EQ(9, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3011, 1));
+
+  // Two stored groups, none below the count: all the process's rows go and
+  // it gets the lowest free group, stored as its one row.
+  PortRange(7000, 7019);  // two groups
+  Sql("insert into MCDB..tbl_snmpportgroup(groupid, procid, prochandle) values (5, 3012, 1), (7, 3012, 1)");
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  EXPECT_EQ(1, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3012, 1));
+  EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select groupid from MCDB..tbl_snmpportgroup where procid = 3012"));
 }
 
 // The group count is taken in signed 32-bit arithmetic: a range whose width
