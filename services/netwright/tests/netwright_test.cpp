@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -214,6 +215,42 @@ TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {
   PortRange(7000, 7039);
   NETWRIGHT::CSnmpPortMgr::Reload();
   EXPECT_EQ(9, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3011, 1));
+
+  // Two stored groups, none below the count: all the process's rows go and
+  // it gets the lowest free group, stored as its one row.
+  PortRange(7000, 7019);  // two groups
+  Sql("insert into MCDB..tbl_snmpportgroup(groupid, procid, prochandle) values (5, 3012, 1), (7, 3012, 1)");
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  EXPECT_EQ(1, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3012, 1));
+  EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select groupid from MCDB..tbl_snmpportgroup where procid = 3012"));
+}
+
+// The group count is taken in signed 32-bit arithmetic: a range whose width
+// wraps gives what the wrapped sum gives (0 groups, or a negative count with
+// the error line), never a map of millions of groups.
+TEST_P(Netwright, PortRangeWidthWrapsInThirtyTwoBits) {
+  ASSERT_FALSE(g_logDir.empty());
+  struct Case {
+    int first, last, count;
+  } cases[] = {
+      {7000, 7024, 2},                // 25 ports
+      {7000, 7008, 0},                // fewer than ten
+      {7010, 7000, 0},                // -9 / 10 cut toward zero
+      {INT32_MIN, INT32_MAX, 0},      // 2^32 ports wrap to 0
+      {INT32_MIN, 0, -214748364},     // 2^31 + 1 wraps negative
+  };
+  for (const Case& c : cases) {
+    PortRange(c.first, c.last);
+    const size_t mark = LogText();
+    NETWRIGHT::CSnmpPortMgr::Reload();
+    NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
+    EXPECT_EQ(c.count, mgr->GroupCount()) << c.first << ".." << c.last;
+    EXPECT_EQ(c.count < 0 ? 1 : 0, LogLines(mark, "[CSnmpPortMgr::init] Group count less than zero. return"))
+        << c.first << ".." << c.last;
+    if (c.count <= 0) {
+      EXPECT_EQ(-1, mgr->Request(1, 3070, 1)) << c.first << ".." << c.last;
+    }
+  }
 }
 
 // A table that cannot be read or written: the read's and the insert's

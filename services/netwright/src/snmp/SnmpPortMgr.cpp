@@ -1,6 +1,7 @@
 // SNMP local-port groups: the ports of the configured range in groups of ten,
 // handed out to the processes that talk SNMP (command 4193219) and kept in
 // tbl_snmpportgroup, so that a restarted process gets its group back.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -57,7 +58,9 @@ int CSnmpPortMgr::getPortRange(int& first, int& last) {
 int CSnmpPortMgr::init() {
   int first = 0, last = 0;
   getPortRange(first, last);
-  m_groupCount = (last - first + 1) / 10;
+  // In 32-bit two's complement, as a signed sum that wraps: a range read
+  // from the file never overflows into undefined arithmetic.
+  m_groupCount = static_cast<int32_t>(static_cast<uint32_t>(last) - static_cast<uint32_t>(first) + 1u) / 10;
   LogWarn(Format("[CSnmpPortMgr::init] portBegin=%d portEnd=%d, groupCount=%d", first, last, m_groupCount),
           "CSnmpPortMgr::init", __LINE__);
   if (m_groupCount < 0) {
