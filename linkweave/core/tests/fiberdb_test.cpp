@@ -27,6 +27,7 @@
 #include "FiberQueryCond.h"
 #include "InvRestAgent.h"
 #include "LinkweaveDbEnv.h"
+#include "ReflContainer.h"
 #include "ReliableEventParam.h"
 #include "RestPeer.h"
 #include "SDHDataManager.h"
@@ -1393,6 +1394,28 @@ TEST(FiberRecords, ViewAndIdToNameRecordsAreDescribedForReflection) {
   const dao::CParamSet row = dao::MakeParamSet(ID2NameIndex());
   ASSERT_NE(nullptr, row.Find("m_portID"));
   EXPECT_EQ(-1, row.Find("m_portID")->Scalar().AsInt64());
+
+  // The idle-ONE table's fill takes the guard's three vectors, each described
+  // as a container of kind "std::vector", as its list parameters.
+  const refl::CClassInfor& fill = refl::CClassInfor::GetClassInforImpl<OneShelfCPTempTableGuard>();
+  names.clear();
+  for (size_t i = 0; i < fill.GetAttribCount(); ++i) {
+    names.push_back(fill.GetAttrib(i).GetName());
+    const refl::CContainerInfor* c = fill.GetAttrib(i).GetType().GetContainer();
+    ASSERT_NE(nullptr, c) << names.back();
+    EXPECT_STREQ("std::vector", c->GetKind()) << names.back();
+  }
+  EXPECT_EQ((std::vector<std::string>{"m_vecOneId", "m_vecShelfId", "m_vecCpSlotId"}), names);
+  OneShelfCPTempTableGuard guard(nullptr);
+  guard.m_vecOneId = {4063232, 9};
+  guard.m_vecShelfId = {7, 8};
+  guard.m_vecCpSlotId = {3, 131075};
+  const dao::CParamSet lists = dao::MakeParamSet(guard);
+  for (const char* name : {"m_vecOneId", "m_vecShelfId", "m_vecCpSlotId"}) {
+    ASSERT_NE(nullptr, lists.Find(name)) << name;
+    EXPECT_EQ(2u, lists.Find(name)->Items().size()) << name;
+  }
+  EXPECT_EQ(131075, lists.Find("m_vecCpSlotId")->Items()[1].AsInt64());
 }
 
 // The FDN statement takes the view record: a view whose name is no plain

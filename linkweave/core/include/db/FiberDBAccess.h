@@ -333,6 +333,11 @@ class OneShelfCPTempTableGuard {
   std::vector<uint64_t> m_vecOneId;
   std::vector<uint64_t> m_vecShelfId;   // the NE of the shelf
   std::vector<uint64_t> m_vecCpSlotId;  // shelf * 65536 + slot, or the slot alone
+
+  // The parameter record of the fill: the three vectors, each described as
+  // a container of kind "std::vector" (no factory: a guard needs its session).
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 // Gives the fibre ends that carry the idle ONE id 4063232 the ONE of their

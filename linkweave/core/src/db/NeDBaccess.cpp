@@ -489,14 +489,22 @@ int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
   }
   if (guard.m_pSession == nullptr) return 0;
   // best effort: the updates then read the centre's rows the table copied
-  const std::vector<int64_t> ones(guard.m_vecOneId.begin(), guard.m_vecOneId.end());
-  const std::vector<int64_t> shelves(guard.m_vecShelfId.begin(), guard.m_vecShelfId.end());
-  const std::vector<int64_t> slots(guard.m_vecCpSlotId.begin(), guard.m_vecCpSlotId.end());
-  Params p;
-  p.SetList("m_vecOneId", ones).SetList("m_vecShelfId", shelves).SetList("m_vecCpSlotId", slots);
   impl_dao::CSqlSession_Impl::RunNamed(*guard.m_pSession, impl_dao::OP_INSERT,
-                                       "NeDBaccessDAO::InsertTmpvOneShelfCP__ExecSql", p, nullptr);
+                                       "NeDBaccessDAO::InsertTmpvOneShelfCP__ExecSql", dao::MakeParamSet(guard),
+                                       nullptr);
   return 0;
+}
+
+refl::CClassInfor* OneShelfCPTempTableGuard::ReflInitClassInfor(refl::CClassInfor*& slot) {
+  return refl::CClassInfor::InitClassInfor(slot, "OneShelfCPTempTableGuard", sizeof(OneShelfCPTempTableGuard),
+                                           nullptr, refl::ReflDestroyOf<OneShelfCPTempTableGuard>,
+                                           &OneShelfCPTempTableGuard::ReflRegister);
+}
+
+void OneShelfCPTempTableGuard::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, OneShelfCPTempTableGuard, m_vecOneId);
+  REFL_FIELD(ci, a, OneShelfCPTempTableGuard, m_vecShelfId);
+  REFL_FIELD(ci, a, OneShelfCPTempTableGuard, m_vecCpSlotId);
 }
 
 OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session)
