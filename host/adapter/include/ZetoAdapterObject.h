@@ -30,8 +30,10 @@ struct ZetoAdapterRuntimeClass {
 
 class ZetoAdapterObject {
  public:
-  virtual ~ZetoAdapterObject() = default;
+  // The record comes first among the virtual operations, then the
+  // destructors.
   virtual const ZetoAdapterRuntimeClass* GetRuntimeClass() const;
+  virtual ~ZetoAdapterObject() = default;
   bool IsKindOf(const ZetoAdapterRuntimeClass* cls) const;
   static const ZetoAdapterRuntimeClass classZetoAdapterObject;
 };

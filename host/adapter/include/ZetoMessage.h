@@ -21,6 +21,9 @@
 #include "ZetoAsyncMessage.h"
 #include "ZetoConnector.h"
 
+class ZetoTaskMgr;
+class ZetoTask;
+
 // How the sender of a message learns of its answer.
 enum EMessageSyncFlag {
   ZETO_MSG_SYNC = 1,   // the sending task waits
@@ -67,8 +70,9 @@ class TEMessage : public ZetoAdapterObject {
   static void UnRegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter);
   // The unit naming this message in the maps.
   TEMessageUnit GetUnit() const;
-  // Hands the message on; 0 on success.
-  virtual int HandleMessage() { return 0; }
+  // Hands the message on to the message adapter it picks
+  // (GetMessageAdapter): that adapter's result, -1 without one.
+  virtual int HandleMessage();
   // Wakes a sender waiting for the message: nobody waits here.
   virtual void CancelSyncHandle() {}
   // Drops the message's entries from the maps.
@@ -140,6 +144,22 @@ class TaskAsn1Message : public ZetoAsn1Message {
 
  public:
   using ZetoAsn1Message::ZetoAsn1Message;
+  // The command path of the message: none here, -1.
+  virtual int HandleCommand() { return -1; }
+  // An answer arrived: the sender hears of it by the sync flag (Finish with
+  // the message's result). 0.
+  virtual int HandleResponse() {
+    Finish(GetResult());
+    return 0;
+  }
+  // A report: nothing here, 0.
+  virtual int HandleReport() { return 0; }
+  // Sends and waits for the answer within `timeoutSec` (the message's
+  // time-out from then on), through the message adapter the message picks
+  // (GetMessageAdapter), on behalf of a task of a task manager (both may be
+  // null): as SyncHandleMessage(adapter).
+  virtual int SyncHandleMessage(ZetoTaskMgr* taskMgr, ZetoTask* task, int timeoutSec);
+  virtual int SyncHandleMessage(int timeoutSec);
   // Registers, hands on and waits: the result of the answer, the
   // HandleMessage error, ZETO_ADAPTER_TIMEOUT or ZETO_ADAPTER_CANCELLED.
   int SyncHandleMessage(TEMessageAdapter* adapter, void* userParam = nullptr);

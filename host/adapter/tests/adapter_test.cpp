@@ -279,6 +279,38 @@ ZETO_ADAPTER_IMPLEMENT_DYNAMIC(SecondKind, TEMessage)
 
 class FirstKindWithoutRecord : public FirstKind {};
 
+// A message hands itself on to the message adapter it picks; without one it
+// is refused, not counted as handed on.
+class PickedAdapter : public TEMessageAdapter {
+ public:
+  int HandleMessage(TEMessage* message) override {
+    seen = message;
+    return 5;
+  }
+  TEMessage* seen = nullptr;
+};
+
+class PickingMessage : public TEMessage {
+ public:
+  explicit PickingMessage(TEMessageAdapter* picked) : TEMessage(nullptr), m_picked(picked) {}
+  TEMessageAdapter* GetMessageAdapter() override { return m_picked; }
+
+ private:
+  TEMessageAdapter* m_picked;
+};
+
+TEST(MessageAdapters, AMessageHandsItselfOnToTheAdapterItPicks) {
+  PickedAdapter adapter;
+  PickingMessage picking(&adapter);
+  TEMessage* m = &picking;
+  EXPECT_EQ(5, m->HandleMessage());
+  EXPECT_EQ(m, adapter.seen);
+  PickingMessage none(nullptr);
+  EXPECT_EQ(-1, none.HandleMessage());
+  TEMessage plain(nullptr);
+  EXPECT_EQ(-1, plain.HandleMessage());
+}
+
 TEST(MessageAdapters, ListedForTheirClassInRegistrationOrder) {
   TEMessageAdapter a(1, 2), b(1, 3), c(1, 4);
   const ZetoAdapterRuntimeClass* first = ZETO_ADAPTER_RUNTIME_CLASS(FirstKind);

@@ -111,12 +111,12 @@ class TEAsn1Message : public TaskAsn1Message {
   // refusal cancels the message. An asynchronous message's callback hears
   // of a failure, and one the adapter had nothing to send for (1) is
   // deleted (`deleted` set) and gives 0.
-  virtual int HandleCommand();
+  int HandleCommand() override;
   virtual int HandleCommand(bool& deleted);
   // A response arrived (type 2): by the sync flag its callback runs and the
   // message is deleted, its PSyncHelp receives it, or the waiting task
   // wakes. 0.
-  virtual int HandleResponse();
+  int HandleResponse() override;
   // The command path for an NE of a known version (written into the target
   // first), without the preconfiguration check: 0x41018006 without an
   // adapter; an adapter's refusal unregisters the message as a source. An
@@ -124,7 +124,7 @@ class TEAsn1Message : public TaskAsn1Message {
   // had nothing to send for (1) is deleted and gives 0.
   int HandleMessage(uint64_t neVersion);
   // A report: the adapter's HandleReport, 0x41018006 without an adapter.
-  virtual int HandleReport();
+  int HandleReport() override;
   // Deletes the message (one made with new).
   void Destroy();
   // Sends and waits for the answer through the adapter it picks: 0x41018006

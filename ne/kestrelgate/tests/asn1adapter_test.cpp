@@ -292,6 +292,38 @@ TEST_F(Asn1Command, Qx5CommandSentAndAnswered) {
   EXPECT_EQ(1, qx5.calls);
 }
 
+// The task's synchronous sends with a time-out of their own, as operations of
+// every task message: through the adapter the message picks, or none.
+TEST_F(Asn1Command, SyncSendsWithATimeOutPickTheMessagesAdapter) {
+  GneSim sim(kGne);
+  ASSERT_NO_FATAL_FAILURE(ConnectBehind(sim));
+  struct Case {
+    const char* name;
+    bool withTask;
+    int timeout;
+  };
+  for (const Case& c : {Case{"time-out", false, 7}, Case{"task, time-out", true, 9}}) {
+    Command cmd;
+    cmd.SetNeId(kNe, SINK_PHYSICAL_NE);
+    TaskAsn1Message* base = &cmd;
+    int rc = -1;
+    std::thread task([&] {
+      rc = c.withTask ? base->SyncHandleMessage(nullptr, nullptr, c.timeout) : base->SyncHandleMessage(c.timeout);
+    });
+    ASSERT_NO_FATAL_FAILURE(AnswerBoth(sim));
+    task.join();
+    EXPECT_EQ(0, rc) << c.name;
+    EXPECT_EQ(c.timeout, cmd.GetTimeOut()) << c.name;
+    EXPECT_EQ("25345;25346;", cmd.answer) << c.name;
+  }
+  TEAsn1Message plain;
+  plain.SetNeId(kNe, SINK_PHYSICAL_NE);
+  TaskAsn1Message* base = &plain;
+  const size_t before = TEAdapterManager::Instance()->InfoMapSize();
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), base->SyncHandleMessage(5));
+  EXPECT_EQ(before, TEAdapterManager::Instance()->InfoMapSize());
+}
+
 // A message class with a runtime record of its own: its adapters are
 // registered under its record's name.
 class Recorded : public TEAsn1Message {

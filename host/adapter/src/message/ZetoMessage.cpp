@@ -97,6 +97,11 @@ TEMessageUnit TEMessage::GetUnit() const {
   return u;
 }
 
+int TEMessage::HandleMessage() {
+  TEMessageAdapter* adapter = GetMessageAdapter();
+  return adapter != nullptr ? adapter->HandleMessage(this) : -1;
+}
+
 void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit()); }
 
 namespace {
@@ -267,6 +272,17 @@ int TaskAsn1Message::PSyncHandleMessage(PSyncHelp* helper, TEMessageAdapter* ada
     if (last) helper->Signal();
   }
   return rc;
+}
+
+int TaskAsn1Message::SyncHandleMessage(ZetoTaskMgr* taskMgr, ZetoTask* task, int timeoutSec) {
+  // The wait is the calling thread's own, whichever task it runs.
+  (void)taskMgr, (void)task;
+  return SyncHandleMessage(timeoutSec);
+}
+
+int TaskAsn1Message::SyncHandleMessage(int timeoutSec) {
+  SetTimeOut(timeoutSec);
+  return SyncHandleMessage(GetMessageAdapter());
 }
 
 int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userParam) {

@@ -198,8 +198,8 @@ int TEAsn1Message::HandleMessage(bool& deleted) {
   SetResult(0);
   if (GetSyncFlag() == ZETO_MSG_ASYNC) {
     // The registered callback hears of the success and the message is
-    // deleted: deleted with its registration left behind, the receiver's
-    // deadline would later call back on a freed message.
+    // deleted: the caller was told 0, which promises that callback, and may
+    // not touch the message any more; deleted unheard it would wait for ever.
     Finish(0);
     deleted = true;
     return 0;
