@@ -128,6 +128,19 @@ void UseUserId(ZetoLogInfo& info, unsigned int userId) {
   info.m_uiUserID = userId;
 }
 
+// The user behind a token that passed its check, looked up from the
+// module's user id; a failed look-up costs a line and leaves the module's user.
+void UseTokenUser(ZetoLogInfo& info, const std::string& token) {
+  unsigned int userId = info.m_uiUserID;
+  const int lr = ZETOCheckAccess::getUserIDfromToken(token, userId);
+  if (lr != 0) {
+    TraceError(static_cast<unsigned int>(lr), "[WriteOperationLog]cmdcode %d get userid from token error.",
+               info.m_iCmdID);
+    return;
+  }
+  UseUserId(info, userId);
+}
+
 // A command message's caller, in this order: the client its token was issued
 // for, the message's token check, and when that passes the user behind the
 // token, looked up from the module's user id. A refused check or a failed
@@ -140,14 +153,7 @@ void UseMessageToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token) {
     TraceError(rc, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
     return;
   }
-  unsigned int userId = info.m_uiUserID;
-  const int lr = ZETOCheckAccess::getUserIDfromToken(token, userId);
-  if (lr != 0) {
-    TraceError(static_cast<unsigned int>(lr), "[WriteOperationLog]cmdcode %d get userid from token error.",
-               info.m_iCmdID);
-    return;
-  }
-  UseUserId(info, userId);
+  UseTokenUser(info, token);
 }
 
 // A REST caller's token was verified by the web server, which tells its user
@@ -168,11 +174,7 @@ void UseRestNonUser(ZetoLogInfo& info, ZetoRestCallerKind kind) {
     TraceError(PLINTH_TOKEN_REFUSED, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
     return;
   }
-  unsigned int userId = info.m_uiUserID;
-  const int lr = ZETOCheckAccess::getUserIDfromToken(std::string(), userId);
-  if (lr != 0)
-    TraceError(static_cast<unsigned int>(lr), "[WriteOperationLog]cmdcode %d get userid from token error.",
-               info.m_iCmdID);
+  UseTokenUser(info, std::string());
 }
 
 // The user and client of the request being served: the command message's
