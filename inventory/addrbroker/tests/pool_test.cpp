@@ -187,6 +187,57 @@ TEST_P(Pool, AWriteRefusedMidwayLeavesTheTableAsItWas) {
   EXPECT_EQ(2, Count("nw_usedIPInfo", "ip = " + std::to_string(0x0A010040)));
 }
 
+// The writes of one occupation (the inserts, one row or a batch, the
+// replacement of a port's old address and the take-over of a pre-allocated
+// one) are kept all or none, whichever of them is refused.
+TEST_P(Pool, AnOccupationsWritesAreKeptAllOrNone) {
+  struct Case {
+    const char* name;
+    int inserts;
+    const char* refusedUpdate;  // over new.<column>; empty: nothing refused
+  };
+  const Case cases[] = {
+      {"batch insert, then the replacement refused", 2, "new.neID = 3"},
+      {"single insert, then the replacement refused", 1, "new.neID = 3"},
+      {"batch insert and replacement, then the take-over refused", 2, "new.neID = 1"},
+      {"single insert and replacement, then the take-over refused", 1, "new.neID = 1"},
+      {"no insert, replacement, then the take-over refused", 0, "new.neID = 1"},
+      {"nothing refused", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from MCDB..nw_usedIPInfo");
+    Used(0x0A010005, "", 0, 1, 1);           // pre-allocated: taken over by port a
+    Used(0x0A010020, "NE=3,PP=c", 3, 3, 1);  // port c's old address: replaced
+    const std::vector<std::string> before = UsedRows();
+    auto rec = [](uint32_t ip, const std::string& fdn, uint32_t ne) {
+      CAllocIPInfo r;
+      r.m_dwIP = ip;
+      r.m_strResFDN = fdn;
+      r.m_dwDevID = ne;
+      r.m_iUsage = 1;
+      r.m_iIPConf = 3;
+      return r;
+    };
+    std::vector<CAllocIPInfo> recs{rec(0x0A010005, "NE=1,PP=a", 1), rec(0x0A010021, "NE=3,PP=c", 3)};
+    for (int i = 0; i < c.inserts; ++i)
+      recs.push_back(rec(0x0A010030 + static_cast<uint32_t>(i), "NE=4,PP=d" + std::to_string(i), 4));
+    const bool refused = *c.refusedUpdate != '\0';
+    if (refused) FailWhen("nw_usedIPInfo", "update", c.refusedUpdate);
+    const uint32_t rc = Mgr().ReplaceOccupyIPByFDNAndType(recs);
+    if (refused) NoFail("nw_usedIPInfo", "update");
+    if (refused) {
+      EXPECT_NE(0u, rc);
+      EXPECT_EQ(before, UsedRows()) << "none of the writes before the refused one is kept";
+    } else {
+      EXPECT_EQ(0u, rc);
+      EXPECT_EQ((std::vector<std::string>{"167837701|NE=1,PP=a|1|3|1", "167837729|NE=3,PP=c|3|3|1",
+                                          "167837744|NE=4,PP=d0|4|3|1", "167837745|NE=4,PP=d1|4|3|1"}),
+                UsedRows());
+    }
+  }
+}
+
 TEST_P(Pool, PoolServiceFailureFailsEveryItem) {
   abtest::Peer().SetHandler([](const RestPeer::Request&) { return RestPeer::Answer{503, "{}"}; });
   QAsnOccupyIPReq req;

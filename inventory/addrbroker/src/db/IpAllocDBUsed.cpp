@@ -305,6 +305,8 @@ int64_t CIpAllocDBAccessMgr::UpdateIPByIPAndUsage(const CAllocIPInfo& record) {
   Put(p, "usage", record.m_iUsage);
   Put(p, "ipConf", record.m_iIPConf);
   Put(p, "updatetime", record.m_lUpdateTime);
+  // A session of its own shares the thread's connection, so the update runs
+  // inside a transaction the caller's session holds.
   dao::CSqlSession own("MCDB");
   return RunNamed(own, Id("UpdateIPByIPAndUsage_WrapSql"), p, nullptr);
 }
@@ -332,6 +334,7 @@ int64_t CIpAllocDBAccessMgr::UpdateIPByFdnAndType(const CAllocIPInfo& record) {
   Put(p, "usage", record.m_iUsage);
   Put(p, "ipConf", record.m_iIPConf);
   Put(p, "updatetime", record.m_lUpdateTime);
+  // On the thread's connection, inside the caller's transaction (see above).
   dao::CSqlSession own("MCDB");
   return RunNamed(own, Id("UpdateIPByFdnAndType_WrapSql"), p, nullptr);
 }
