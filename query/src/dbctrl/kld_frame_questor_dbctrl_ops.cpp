@@ -186,6 +186,17 @@ void CKLDUnifyQueryDBCtrl::UQDataChgNotify(Plinth::CKLDTableObject& table, const
     }
     target->AddRow(1);
     int o = target->GetRowCount() - 1;
+    if (target->GetRow(o) == nullptr) {
+      static const char* const kNoRow[] = {
+          "[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : oAddTable.GetRow is null, row: ",
+          "[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : oDelTable.GetRow is null, row: ",
+          "[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : oUpdTable.GetRow is null, row: ",
+          "[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : oUpdateIndexTable.GetRow is null, row: ",
+      };
+      const int which = target == &add ? 0 : target == &del ? 1 : target == &upd ? 2 : 3;
+      TraceText(kNoRow[which] + std::to_string(r) + ".");
+      continue;
+    }
     for (size_t k = 0; k < cols.size(); ++k)
       target->SetCellValue(static_cast<int>(k), o, table.GetCellValue(cols[k], r));
   }
