@@ -51,6 +51,9 @@ class TEQx5Command {
   uint32_t GetDword(size_t offset) const;
   int GetData(size_t offset, int n, unsigned char* out) const;
   int SetData(size_t offset, int length, const unsigned char* src);
+  // The report adapter registered for the command's code (null, traced, when
+  // none is).
+  TEMessageAdapter* GetReportMessageAdapter() const;
 
   unsigned short m_usCmdCode = 0;
   uint64_t m_ullSerial = 0;
@@ -89,6 +92,7 @@ class TEQx5Message : public TEMessage {
   std::list<TEQx5Command*>& Commands() { return m_Commands; }
   // The first non-zero result word, else 0.
   unsigned short GetError() const;
+  unsigned short GetSetError() const { return GetError(); }
 
   // Request: sent through the Qx5 adapter (transaction commands added
   // first when asked); response: handed to the response assembly's
@@ -98,7 +102,7 @@ class TEQx5Message : public TEMessage {
   unsigned long HandleMessage(unsigned long gneId);
   // An invalid handle (-1) is refused with its trace in the SMP process;
   // elsewhere the send goes on (the link layer finds no connection).
-  unsigned long SendOnHandle(int handle);
+  unsigned long HandleMessage(int handle);
   // The message for that physical NE, sent on the handle.
   unsigned long HandleMessage(int handle, unsigned long neId);
   // Qx5 messages find their adapters through the framework's maps or the

@@ -52,6 +52,10 @@ TEQx5Command::TEQx5Command(const TEQx5Command& o)
 
 TEQx5Command::~TEQx5Command() { SecureWipe(m_Data.data(), m_Data.size(), 0); }
 
+TEMessageAdapter* TEQx5Command::GetReportMessageAdapter() const {
+  return TEQx5ProtocolAdapter::Instance()->GetRptMsgAdapter(m_usCmdCode);
+}
+
 uint64_t TEQx5Command::RequireSerial() {
   m_ullSerial = TEQx5ProtocolAdapter::Instance()->RequireMessageSerial();
   return m_ullSerial;
@@ -149,7 +153,6 @@ unsigned long TEQx5Message::FillTransEnd() {
 
 int TEQx5Message::HandleMessage() {
   LyrexAdapterAssert(ProtocolInstance() != nullptr, "a Qx5 message without its protocol adapter");
-  TEQx5ProtocolAdapter* adapter = TEQx5ProtocolAdapter::Instance();
   switch (GetType()) {
     case RESPONSE:
       return static_cast<int>(TEQx5MsgAssembleMgr::Instance()->HandleQx5RspMessage(this));
@@ -169,7 +172,10 @@ int TEQx5Message::HandleMessage() {
         if (rc != 0) return static_cast<int>(rc);
         FillTransEnd();
       }
-      return static_cast<int>(adapter->HandleMessage(this));
+      // The adapter the message was made with sends it.
+      if (auto* adapter = dynamic_cast<TEQx5ProtocolAdapter*>(ProtocolInstance()))
+        return static_cast<int>(adapter->HandleMessage(this));
+      return ZETO_ADAPTER_WRONG_TYPE;
     default:
       LyrexAdapterTrace(3, " Message type error : %d \n", GetType());
       return ZETO_ADAPTER_WRONG_TYPE;
@@ -182,7 +188,7 @@ unsigned long TEQx5Message::HandleMessage(unsigned long gneId) {
     LyrexAdapterTrace(3, "TEQx5Message::HandleMessage, Get Handle error! \n");
     return ZETO_ADAPTER_NO_CONNECTION;
   }
-  return SendOnHandle(static_cast<int>(h));
+  return HandleMessage(static_cast<int>(h));
 }
 
 unsigned long TEQx5Message::HandleMessage(int handle, unsigned long neId) {
@@ -195,7 +201,7 @@ TEMessageAdapter* TEQx5Message::GetMessageAdapter() {
   return nullptr;
 }
 
-unsigned long TEQx5Message::SendOnHandle(int handle) {
+unsigned long TEQx5Message::HandleMessage(int handle) {
   return SendOnHandle(handle, "TEQx5Message::HandleMessage error handlr is ACE_INVALID_HANDLE\n");
 }
 
