@@ -60,8 +60,9 @@ class TEQx4Message : public TEMessage {
   bool IsSetFail() const { return m_usResult != 0; }
   bool IsGetSuccess() const { return m_usResult == 0x1000; }
   bool IsGetFail() const { return m_usResult != 0x1000; }
-  // The NE's error: 0 for success, the failed command's code, or the result
-  // word itself; 0x4101F007 when the fail information cannot be read.
+  // The NE's error: 0 for success, the error the failed command's record
+  // carries, or the result word itself; 0x4101F007 when the fail
+  // information cannot be read.
   uint32_t GetSetError() const;
   uint32_t GetQueryError() const { return GetSetError(); }
 

@@ -177,7 +177,10 @@ int TEQx4Message::HandleMessage() {
                           "Size=%d\n",
                           LyrexAdapter::MessageClassName(this).c_str(), static_cast<unsigned>(m_ullLogicNeId),
                           m_usCmdKey, static_cast<unsigned>(GetMessageSerial()), static_cast<int>(m_Commands.size()));
-      return static_cast<int>(TEQx4ProtocolAdapter::Instance()->HandleMessage(this));
+      // The adapter the message was made with sends it.
+      if (auto* adapter = dynamic_cast<TEQx4ProtocolAdapter*>(ProtocolInstance()))
+        return static_cast<int>(adapter->HandleMessage(this));
+      return ZETO_ADAPTER_WRONG_TYPE;
     default:
       LyrexAdapterTrace(3, "msg type error : %d \n", GetType());
       return ZETO_ADAPTER_WRONG_TYPE;
