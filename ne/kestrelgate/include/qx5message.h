@@ -28,6 +28,18 @@ enum : uint32_t {
 // Bit 13 of the control word: more parts of this answer follow.
 constexpr uint16_t QX5_CTRL_MORE_PARTS = 0x2000;
 
+// The 12-byte head of a command in a Qx5 stream, big-endian on the wire;
+// kept in host order in memory, HostToNet and NetToHost convert it in place.
+struct TEQx5CmdHead {
+  uint32_t m_ulSerial = 0;
+  uint16_t m_usControl = 0;
+  uint16_t m_usCmdCode = 0;
+  uint32_t m_ulParaLen = 0;
+  void HostToNet();
+  void NetToHost();
+};
+static_assert(sizeof(TEQx5CmdHead) == 12, "the Qx5 command head is 12 bytes on the wire");
+
 enum TEQx5CmdAskSerial { QX5_ASK_SERIAL = 1, QX5_NO_SERIAL = 2 };
 
 class TEQx5Command {

@@ -2,6 +2,8 @@
 // delivery of reports.
 #include "qx5message.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -32,6 +34,20 @@ void PutLe32(TEByteVec& out, uint32_t v) {
 }
 
 }  // namespace
+
+void TEQx5CmdHead::HostToNet() {
+  m_ulSerial = htonl(m_ulSerial);
+  m_usControl = htons(m_usControl);
+  m_usCmdCode = htons(m_usCmdCode);
+  m_ulParaLen = htonl(m_ulParaLen);
+}
+
+void TEQx5CmdHead::NetToHost() {
+  m_ulSerial = ntohl(m_ulSerial);
+  m_usControl = ntohs(m_usControl);
+  m_usCmdCode = ntohs(m_usCmdCode);
+  m_ulParaLen = ntohl(m_ulParaLen);
+}
 
 TEQx5Command::TEQx5Command(TEQx5CmdAskSerial ask) {
   if (ask == QX5_ASK_SERIAL) RequireSerial();
@@ -241,10 +257,13 @@ uint32_t TEQx5Message::InitMessage(int handle, const TEByteVec& b) {
   if (s >= 6) {
     if (s < 16) return ParseError("Msg from ne ,get Qx5 TEQx5CmdHead error !\n");
     for (size_t n = 0;; ++n) {
-      const uint32_t serial = Be32(b, o);
-      const uint16_t control = Be16(b, o + 4);
-      const uint16_t code = Be16(b, o + 6);
-      const uint64_t len = Be32(b, o + 8);
+      TEQx5CmdHead head;
+      std::memcpy(&head, b.data() + o, sizeof(head));
+      head.NetToHost();
+      const uint32_t serial = head.m_ulSerial;
+      const uint16_t control = head.m_usControl;
+      const uint16_t code = head.m_usCmdCode;
+      const uint64_t len = head.m_ulParaLen;
       if (o + 12 + len > s) return ParseError("Msg from ne, msg length too long!\n");
       const bool reportCode = TEQx5Command::IsReportCommand(code);
       uint16_t result = 0;
