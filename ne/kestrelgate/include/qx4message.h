@@ -25,6 +25,20 @@ enum : uint32_t {
 // Most data bytes of one Qx4 command (its length travels in one byte).
 constexpr size_t QX4_MAX_COMMAND_DATA = 255;
 
+// The 16-byte head of a Qx4 stream, big-endian on the wire; kept in host
+// order in memory, HostToNet and NetToHost convert it in place.
+struct TEQx4CmdHead {
+  uint32_t m_ulNeVersion = 0;
+  uint32_t m_ulSerial = 0;
+  uint16_t m_usCmdKey = 0;
+  uint16_t m_usMarker = 0xCCCC;
+  uint16_t m_usSpare = 0xFFFF;    // not interpreted when received
+  uint16_t m_usReserve = 0xFFFF;  // the result word
+  void HostToNet();
+  void NetToHost();
+};
+static_assert(sizeof(TEQx4CmdHead) == 16, "the Qx4 head is 16 bytes on the wire");
+
 class TEQx4Command {
  public:
   TEQx4Command(unsigned short code, int length, const unsigned char* data);
@@ -60,8 +74,9 @@ class TEQx4Message : public TEMessage {
   bool IsSetFail() const { return m_usResult != 0; }
   bool IsGetSuccess() const { return m_usResult == 0x1000; }
   bool IsGetFail() const { return m_usResult != 0x1000; }
-  // The NE's error: 0 for success, the failed command's code, or the result
-  // word itself; 0x4101F007 when the fail information cannot be read.
+  // The NE's error: 0 for success, the error the failed command's record
+  // carries, or the result word itself; 0x4101F007 when the fail
+  // information cannot be read.
   uint32_t GetSetError() const;
   uint32_t GetQueryError() const { return GetSetError(); }
 

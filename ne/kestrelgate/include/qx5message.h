@@ -28,6 +28,18 @@ enum : uint32_t {
 // Bit 13 of the control word: more parts of this answer follow.
 constexpr uint16_t QX5_CTRL_MORE_PARTS = 0x2000;
 
+// The 12-byte head of a command in a Qx5 stream, big-endian on the wire;
+// kept in host order in memory, HostToNet and NetToHost convert it in place.
+struct TEQx5CmdHead {
+  uint32_t m_ulSerial = 0;
+  uint16_t m_usControl = 0;
+  uint16_t m_usCmdCode = 0;
+  uint32_t m_ulParaLen = 0;
+  void HostToNet();
+  void NetToHost();
+};
+static_assert(sizeof(TEQx5CmdHead) == 12, "the Qx5 command head is 12 bytes on the wire");
+
 enum TEQx5CmdAskSerial { QX5_ASK_SERIAL = 1, QX5_NO_SERIAL = 2 };
 
 class TEQx5Command {
@@ -51,6 +63,9 @@ class TEQx5Command {
   uint32_t GetDword(size_t offset) const;
   int GetData(size_t offset, int n, unsigned char* out) const;
   int SetData(size_t offset, int length, const unsigned char* src);
+  // The report adapter registered for the command's code (null, traced, when
+  // none is).
+  TEMessageAdapter* GetReportMessageAdapter() const;
 
   unsigned short m_usCmdCode = 0;
   uint64_t m_ullSerial = 0;
@@ -89,6 +104,7 @@ class TEQx5Message : public TEMessage {
   std::list<TEQx5Command*>& Commands() { return m_Commands; }
   // The first non-zero result word, else 0.
   unsigned short GetError() const;
+  unsigned short GetSetError() const { return GetError(); }
 
   // Request: sent through the Qx5 adapter (transaction commands added
   // first when asked); response: handed to the response assembly's
@@ -98,7 +114,7 @@ class TEQx5Message : public TEMessage {
   unsigned long HandleMessage(unsigned long gneId);
   // An invalid handle (-1) is refused with its trace in the SMP process;
   // elsewhere the send goes on (the link layer finds no connection).
-  unsigned long SendOnHandle(int handle);
+  unsigned long HandleMessage(int handle);
   // The message for that physical NE, sent on the handle.
   unsigned long HandleMessage(int handle, unsigned long neId);
   // Qx5 messages find their adapters through the framework's maps or the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -398,3 +399,31 @@ TEST_F(Qx4, EachAnswerCountedOffBeforeItsAdapterRuns) {
 }
 
 }  // namespace
+
+// The two stream heads: host order in memory, big-endian bytes after
+// HostToNet, and back again with NetToHost.
+TEST(QxHeads, ConvertInPlaceBetweenHostAndNetworkOrder) {
+  TEQx4CmdHead q4;
+  q4.m_ulNeVersion = 0x01020304;
+  q4.m_ulSerial = 0x05060708;
+  q4.m_usCmdKey = 0x090A;
+  q4.m_usReserve = 0x1000;
+  TEQx4CmdHead wire4 = q4;
+  wire4.HostToNet();
+  const unsigned char want4[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xCC, 0xCC, 0xFF, 0xFF, 0x10, 0x00};
+  EXPECT_EQ(0, std::memcmp(want4, &wire4, sizeof want4));
+  wire4.NetToHost();
+  EXPECT_EQ(0, std::memcmp(&q4, &wire4, sizeof q4));
+
+  TEQx5CmdHead q5;
+  q5.m_ulSerial = 0x11121314;
+  q5.m_usControl = 0x8000;
+  q5.m_usCmdCode = 0x6301;
+  q5.m_ulParaLen = 0x00000102;
+  TEQx5CmdHead wire5 = q5;
+  wire5.HostToNet();
+  const unsigned char want5[12] = {0x11, 0x12, 0x13, 0x14, 0x80, 0x00, 0x63, 0x01, 0, 0, 1, 2};
+  EXPECT_EQ(0, std::memcmp(want5, &wire5, sizeof want5));
+  wire5.NetToHost();
+  EXPECT_EQ(0, std::memcmp(&q5, &wire5, sizeof q5));
+}

@@ -404,7 +404,7 @@ TEST_F(Qx5, AnInvalidHandleIsRefusedInTheSmpProcessAndTriedElsewhere) {
     m.AddQx5Command(new TEQx5Command(0x6301, QX5_NO_SERIAL));
     kgtest::TraceCapture::Clear();
     kgtest::TraceCapture::On();
-    const unsigned long rc = c.withNe ? m.HandleMessage(-1, static_cast<unsigned long>(kNe)) : m.SendOnHandle(-1);
+    const unsigned long rc = c.withNe ? m.HandleMessage(-1, static_cast<unsigned long>(kNe)) : m.HandleMessage(-1);
     kgtest::TraceCapture::Off();
     EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), rc) << c.smp << c.withNe;
     EXPECT_TRUE(kgtest::TraceCapture::Has(c.shown)) << c.smp << c.withNe;
@@ -625,6 +625,47 @@ TEST_F(Qx5, TransactionsFrameTheirCommands) {
                        uint8_t(s[47]));
 }
 
+// A request goes out through the adapter it was made with: after Destroy
+// (the adapter is forgotten, not deleted) its dispatch makes no new adapter
+// and registers nothing under protocol 3.
+TEST_F(Qx5, ARequestIsSentByTheAdapterItWasMadeWith) {
+  TEQx5ProtocolAdapter* a = TEQx5ProtocolAdapter::Instance();
+  TEQx5Message msg(false);
+  msg.SetNeId(kNe, 1);  // no GNE is known for it
+  msg.AddQx5Command(new TEQx5Command(0x6301, QX5_NO_SERIAL));
+  ASSERT_EQ(static_cast<void*>(a), static_cast<void*>(msg.ProtocolInstance()));
+  TEQx5ProtocolAdapter::Destroy();
+  ASSERT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(3));
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), msg.HandleMessage());
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has("TEQx5ProtocolAdapter::SendMessage, NULL_ID == ulGneID"));
+  EXPECT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(3));
+  // The next Instance() makes and registers a new adapter.
+  TEQx5ProtocolAdapter* b = TEQx5ProtocolAdapter::Instance();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(static_cast<void*>(b), static_cast<void*>(TEAdapterManager::Instance()->GetProtocolAdapter(3)));
+}
+
+// The message's set error is its first non-zero command result.
+TEST(Qx5Message, SetErrorIsTheFirstNonZeroCommandResult) {
+  const struct {
+    std::vector<uint16_t> results;
+    unsigned short error;
+  } cases[] = {{{}, 0}, {{0, 0}, 0}, {{0, 0x9106, 0x9401}, 0x9106}, {{0x941C}, 0x941C}};
+  for (const auto& c : cases) {
+    TEQx5Message m(false);
+    for (uint16_t r : c.results) {
+      auto* cmd = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+      cmd->m_usResult = r;
+      m.AddQx5Command(cmd);
+    }
+    EXPECT_EQ(c.error, m.GetSetError()) << c.results.size();
+    EXPECT_EQ(c.error, m.GetError()) << c.results.size();
+  }
+}
+
 TEST_F(Qx5, ReportsReachTheirAdaptersByCodeAndInBatches) {
   GneSim sim(kGne), other(kOtherGne);
   LyrexAdapter::g_bNoApplyNMID = true;
@@ -644,6 +685,9 @@ TEST_F(Qx5, ReportsReachTheirAdaptersByCodeAndInBatches) {
   std::list<unsigned short> codes;
   a->GetAllRegRptCmd(codes);
   EXPECT_EQ((std::list<unsigned short>{0x4005, 0x4006}), codes);
+  // A command finds the adapter of its code; a code without one has none.
+  EXPECT_EQ(static_cast<TEMessageAdapter*>(&later), TEQx5Command(0x4005, QX5_NO_SERIAL).GetReportMessageAdapter());
+  EXPECT_EQ(nullptr, TEQx5Command(0x4007, QX5_NO_SERIAL).GetReportMessageAdapter());
   const std::string v = Be32(kVersion), end(1, '\0');
   // Per code, a batch without its adapter (command by command), then with one.
   sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, v + Cmd(1, 0x8000, 0x4005, "x") + end));

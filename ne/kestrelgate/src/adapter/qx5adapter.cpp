@@ -160,10 +160,6 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
   auto put32 = [&](uint32_t v) {
     for (int i = 3; i >= 0; --i) stream.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
   };
-  auto put16 = [&](uint16_t v) {
-    stream.push_back(static_cast<unsigned char>(v >> 8));
-    stream.push_back(static_cast<unsigned char>(v & 0xFF));
-  };
   put32(version);
   std::list<unsigned short> codes;
   std::map<uint64_t, uint64_t> local;  // inner serial -> Qx5 serial within this send
@@ -192,10 +188,14 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
                             static_cast<unsigned>(c->m_ullSerial), c->m_usCmdCode);
       }
     }
-    put32(serial);
-    put16(c->m_usControl);
-    put16(c->m_usCmdCode);
-    put32(static_cast<uint32_t>(c->m_Data.size()));
+    TEQx5CmdHead head;
+    head.m_ulSerial = serial;
+    head.m_usControl = c->m_usControl;
+    head.m_usCmdCode = c->m_usCmdCode;
+    head.m_ulParaLen = static_cast<uint32_t>(c->m_Data.size());
+    head.HostToNet();
+    const auto* headBytes = reinterpret_cast<const unsigned char*>(&head);
+    stream.insert(stream.end(), headBytes, headBytes + sizeof(head));
     stream.insert(stream.end(), c->m_Data.begin(), c->m_Data.end());
   }
   stream.push_back(0);

@@ -4,6 +4,7 @@
 #include <ace/Guard_T.h>
 #include <ace/Object_Manager.h>
 #include <ace/Recursive_Thread_Mutex.h>
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <vector>
@@ -37,6 +38,24 @@ uint32_t Answer(const char* text) {
 }
 
 }  // namespace
+
+void TEQx4CmdHead::HostToNet() {
+  m_ulNeVersion = htonl(m_ulNeVersion);
+  m_ulSerial = htonl(m_ulSerial);
+  m_usCmdKey = htons(m_usCmdKey);
+  m_usMarker = htons(m_usMarker);
+  m_usSpare = htons(m_usSpare);
+  m_usReserve = htons(m_usReserve);
+}
+
+void TEQx4CmdHead::NetToHost() {
+  m_ulNeVersion = ntohl(m_ulNeVersion);
+  m_ulSerial = ntohl(m_ulSerial);
+  m_usCmdKey = ntohs(m_usCmdKey);
+  m_usMarker = ntohs(m_usMarker);
+  m_usSpare = ntohs(m_usSpare);
+  m_usReserve = ntohs(m_usReserve);
+}
 
 TEQx4Command::TEQx4Command(unsigned short code, int length, const unsigned char* data) : m_usCmdCode(code) {
   if (length > 0 && data != nullptr) m_Data.assign(data, data + length);
@@ -177,7 +196,10 @@ int TEQx4Message::HandleMessage() {
                           "Size=%d\n",
                           LyrexAdapter::MessageClassName(this).c_str(), static_cast<unsigned>(m_ullLogicNeId),
                           m_usCmdKey, static_cast<unsigned>(GetMessageSerial()), static_cast<int>(m_Commands.size()));
-      return static_cast<int>(TEQx4ProtocolAdapter::Instance()->HandleMessage(this));
+      // The adapter the message was made with sends it.
+      if (auto* adapter = dynamic_cast<TEQx4ProtocolAdapter*>(ProtocolInstance()))
+        return static_cast<int>(adapter->HandleMessage(this));
+      return ZETO_ADAPTER_WRONG_TYPE;
     default:
       LyrexAdapterTrace(3, "msg type error : %d \n", GetType());
       return ZETO_ADAPTER_WRONG_TYPE;
@@ -240,12 +262,15 @@ uint32_t TEQx4Message::InitMessage(int handle, const TEByteVec& b) {
   SetType(RESPONSE);
   const size_t s = b.size();
   if (s < 16) return ParseError("Msg from ne ,TEQx4CmdHead error!\n");
-  m_ulNeVersion = Be32(b, 0);
-  SetMessageSerial(Be32(b, 4));
-  m_usCmdKey = Be16(b, 8);
-  m_usMarker = Be16(b, 10);
-  m_usSpare = Be16(b, 12);
-  m_usResult = Be16(b, 14);
+  TEQx4CmdHead head;
+  std::memcpy(&head, b.data(), sizeof(head));
+  head.NetToHost();
+  m_ulNeVersion = head.m_ulNeVersion;
+  SetMessageSerial(head.m_ulSerial);
+  m_usCmdKey = head.m_usCmdKey;
+  m_usMarker = head.m_usMarker;
+  m_usSpare = head.m_usSpare;
+  m_usResult = head.m_usReserve;
   // A black-box record: one command 0x0801 carrying the record (its length
   // at offset 35) with the 32 bytes before its data.
   if (s > 48 && m_usCmdKey == 0x1F06 && Be16(b, 18) == 0x0801 && std::equal(b.begin() + 23, b.begin() + 27, "@SBS")) {
@@ -444,12 +469,16 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
   auto put = [&](uint32_t v, int n) {
     for (int i = n - 1; i >= 0; --i) stream.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
   };
-  put(version, 4);
-  put(static_cast<uint32_t>(m->GetMessageSerial()), 4);
-  put(m->m_usCmdKey, 2);
-  put(m->m_usMarker, 2);
-  put(0xFFFF, 2);
-  put(0xFFFF, 2);
+  TEQx4CmdHead head;
+  head.m_ulNeVersion = version;
+  head.m_ulSerial = static_cast<uint32_t>(m->GetMessageSerial());
+  head.m_usCmdKey = m->m_usCmdKey;
+  head.m_usMarker = m->m_usMarker;
+  head.m_usSpare = 0xFFFF;
+  head.m_usReserve = 0xFFFF;
+  head.HostToNet();
+  const auto* headBytes = reinterpret_cast<const unsigned char*>(&head);
+  stream.insert(stream.end(), headBytes, headBytes + sizeof(head));
   put(static_cast<uint32_t>(m->GetCommandCount()), 2);
   for (const TEQx4Command* c : m->Commands()) {
     put(c->m_usCmdCode, 2);

@@ -2,6 +2,8 @@
 // delivery of reports.
 #include "qx5message.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -33,6 +35,20 @@ void PutLe32(TEByteVec& out, uint32_t v) {
 
 }  // namespace
 
+void TEQx5CmdHead::HostToNet() {
+  m_ulSerial = htonl(m_ulSerial);
+  m_usControl = htons(m_usControl);
+  m_usCmdCode = htons(m_usCmdCode);
+  m_ulParaLen = htonl(m_ulParaLen);
+}
+
+void TEQx5CmdHead::NetToHost() {
+  m_ulSerial = ntohl(m_ulSerial);
+  m_usControl = ntohs(m_usControl);
+  m_usCmdCode = ntohs(m_usCmdCode);
+  m_ulParaLen = ntohl(m_ulParaLen);
+}
+
 TEQx5Command::TEQx5Command(TEQx5CmdAskSerial ask) {
   if (ask == QX5_ASK_SERIAL) RequireSerial();
 }
@@ -51,6 +67,10 @@ TEQx5Command::TEQx5Command(const TEQx5Command& o)
       m_usResult(o.m_usResult) {}
 
 TEQx5Command::~TEQx5Command() { SecureWipe(m_Data.data(), m_Data.size(), 0); }
+
+TEMessageAdapter* TEQx5Command::GetReportMessageAdapter() const {
+  return TEQx5ProtocolAdapter::Instance()->GetRptMsgAdapter(m_usCmdCode);
+}
 
 uint64_t TEQx5Command::RequireSerial() {
   m_ullSerial = TEQx5ProtocolAdapter::Instance()->RequireMessageSerial();
@@ -149,7 +169,6 @@ unsigned long TEQx5Message::FillTransEnd() {
 
 int TEQx5Message::HandleMessage() {
   LyrexAdapterAssert(ProtocolInstance() != nullptr, "a Qx5 message without its protocol adapter");
-  TEQx5ProtocolAdapter* adapter = TEQx5ProtocolAdapter::Instance();
   switch (GetType()) {
     case RESPONSE:
       return static_cast<int>(TEQx5MsgAssembleMgr::Instance()->HandleQx5RspMessage(this));
@@ -169,7 +188,10 @@ int TEQx5Message::HandleMessage() {
         if (rc != 0) return static_cast<int>(rc);
         FillTransEnd();
       }
-      return static_cast<int>(adapter->HandleMessage(this));
+      // The adapter the message was made with sends it.
+      if (auto* adapter = dynamic_cast<TEQx5ProtocolAdapter*>(ProtocolInstance()))
+        return static_cast<int>(adapter->HandleMessage(this));
+      return ZETO_ADAPTER_WRONG_TYPE;
     default:
       LyrexAdapterTrace(3, " Message type error : %d \n", GetType());
       return ZETO_ADAPTER_WRONG_TYPE;
@@ -182,7 +204,7 @@ unsigned long TEQx5Message::HandleMessage(unsigned long gneId) {
     LyrexAdapterTrace(3, "TEQx5Message::HandleMessage, Get Handle error! \n");
     return ZETO_ADAPTER_NO_CONNECTION;
   }
-  return SendOnHandle(static_cast<int>(h));
+  return HandleMessage(static_cast<int>(h));
 }
 
 unsigned long TEQx5Message::HandleMessage(int handle, unsigned long neId) {
@@ -195,7 +217,7 @@ TEMessageAdapter* TEQx5Message::GetMessageAdapter() {
   return nullptr;
 }
 
-unsigned long TEQx5Message::SendOnHandle(int handle) {
+unsigned long TEQx5Message::HandleMessage(int handle) {
   return SendOnHandle(handle, "TEQx5Message::HandleMessage error handlr is ACE_INVALID_HANDLE\n");
 }
 
@@ -235,10 +257,13 @@ uint32_t TEQx5Message::InitMessage(int handle, const TEByteVec& b) {
   if (s >= 6) {
     if (s < 16) return ParseError("Msg from ne ,get Qx5 TEQx5CmdHead error !\n");
     for (size_t n = 0;; ++n) {
-      const uint32_t serial = Be32(b, o);
-      const uint16_t control = Be16(b, o + 4);
-      const uint16_t code = Be16(b, o + 6);
-      const uint64_t len = Be32(b, o + 8);
+      TEQx5CmdHead head;
+      std::memcpy(&head, b.data() + o, sizeof(head));
+      head.NetToHost();
+      const uint32_t serial = head.m_ulSerial;
+      const uint16_t control = head.m_usControl;
+      const uint16_t code = head.m_usCmdCode;
+      const uint64_t len = head.m_ulParaLen;
       if (o + 12 + len > s) return ParseError("Msg from ne, msg length too long!\n");
       const bool reportCode = TEQx5Command::IsReportCommand(code);
       uint16_t result = 0;
