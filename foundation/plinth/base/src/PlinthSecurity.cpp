@@ -236,10 +236,6 @@ unsigned int GetUserIDFromToken(unsigned int& userId) {
 unsigned int getClientIP() {
   std::string token;
   ZetoMsgGetToken(token, nullptr);
-  return ClientIPOfToken(token);
-}
-
-unsigned int ClientIPOfToken(const std::string& token) {
   if (token.empty()) return 0;
   ZETOsm::SecurityToken octets(reinterpret_cast<const unsigned char*>(token.data()), token.size());
   ZETOsm::StandSecurityToken parsed(octets);

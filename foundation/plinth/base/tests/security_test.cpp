@@ -310,17 +310,6 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 78 get userid from token error."));
   EXPECT_FALSE(Logged("cmdcode 78 get token error"));
 
-  // No request at hand (the process's own action): the module's ids stay.
-  Current(nullptr);
-  ZetoLogInfo own;
-  own.m_uiUserID = 3;
-  own.m_uiClientIP = 0x0A000001;
-  own.m_iCmdID = 80;
-  Plinth::WriteOperationLog(&own, 0);
-  EXPECT_EQ(own.m_uiUserID, 3u);
-  EXPECT_EQ(own.m_uiClientIP, 0x0A000001u);
-  EXPECT_FALSE(Logged("cmdcode 80 get"));
-
   // A refused token costs a line; the record keeps the module's user.
   Current(MakeMsg(79, m_token, "10.7.7.7"));
   ZetoLogInfo refused;
@@ -329,6 +318,43 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   Plinth::WriteOperationLog(&refused, 0);
   EXPECT_EQ(refused.m_uiUserID, 4u);
   EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 79 get token error."));
+}
+
+// A record with no request at hand (a module's own: a timer, start-up) is
+// checked as a server process's message without a token: the check passes,
+// the empty token's user look-up fails and costs its line, and the record
+// keeps the module's user and client, as it does for such a message.
+TEST_F(SecurityTest, OperationLogWithoutRequestKeepsTheModulesIds) {
+  struct Case {
+    const char* name;
+    bool message;  // a server process's message without a token is current
+    int cmd;
+  };
+  const Case cases[] = {{"tokenless message", true, 84}, {"no request at hand", false, 85}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearLines();
+    Current(c.message ? MakeMsg(static_cast<uint32_t>(c.cmd), "") : nullptr);
+    ZetoLogInfo info;
+    info.m_uiUserID = 3;
+    info.m_uiClientIP = 0x0A000001;
+    info.m_iCmdID = c.cmd;
+    Plinth::WriteOperationLog(&info, 0);
+    EXPECT_EQ(info.m_uiUserID, 3u);
+    EXPECT_EQ(info.m_uiClientIP, 0x0A000001u);
+    const std::string cmd = std::to_string(c.cmd);
+    const int check = LineOf("[Duruz][CheckTokenValid] start to Check Token !");
+    const int passed = LineOf("[Duruz][ZetoMsgGetToken] the pMsg is not include Token ! return TE_SUCCEED ");
+    const int lookup = LineOf("E1224605712 [Duruz][WriteOperationLog]cmdcode " + cmd + " get userid from token error.");
+    ASSERT_GE(check, 0);
+    ASSERT_GE(passed, 0);
+    ASSERT_GE(lookup, 0);
+    EXPECT_LT(check, passed);
+    EXPECT_LT(passed, lookup);
+    EXPECT_FALSE(Logged("[WriteOperationLog]ipAddr = "));
+    EXPECT_FALSE(Logged("cmdcode " + cmd + " get token error."));
+    EXPECT_FALSE(Logged("cmdcode " + cmd + " change userid"));
+  }
 }
 
 // The record takes the client of the message's token before the token is
