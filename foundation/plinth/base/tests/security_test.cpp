@@ -167,8 +167,10 @@ TEST_F(SecurityTest, HookDropsWhiteListedTokenCommandsInvalidTokensAndUnreadable
   g_current->m_usTokenLen = 500;
   EXPECT_EQ(Plinth::PreworkMessage(g_current), 0);
   EXPECT_EQ(Plinth::checkMsgFromTrustDomain(nullptr), -1);
-  std::string token;
+  std::string token = "x";
   EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), 0x42000030u);
+  EXPECT_TRUE(token.empty());
+  EXPECT_TRUE(Logged("[CheckTokenValid] check token return ERROR."));
   EXPECT_EQ(Plinth::CheckRightNotNeOper(1, 2, 3), 0x42005076u);
 
   // Init appends again; a missing file changes nothing; process 0 reads nothing.
@@ -210,6 +212,12 @@ TEST_F(SecurityTest, CheckTokenValidPaths) {
   EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), 0u);
   Current(MakeMsg(1, "ZT1:forged", "10.9.9.9"));
   EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), 0x42000030u);
+  // A token that cannot be read goes on as the empty one, which the node
+  // list does not admit either.
+  Current(MakeMsg(1, "", "10.9.9.9"));
+  g_current->m_usTokenLen = 500;
+  EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), 0x42000030u);
+  EXPECT_TRUE(token.empty());
 
   // A disabled user's token is refused even from its own terminal.
   ASSERT_EQ(0, ZetoGetSecStore().SetUserEnabled(7, false));
@@ -235,7 +243,8 @@ TEST_F(SecurityTest, IpWhiteListBodyAndDottedAddresses) {
   } cases[] = {{"10.0.0.1", (10u << 24) | 1u}, {".1.2.3", 0}, {"10.11.300.4", 10u * 256 + 11},
                {"10.1.x.5", 10u * 256 + 1},   {"", 0},       {"1.2.3.4.5", 0x01020304u},
                {"1.2.", 0x0102u},             {"1..2", 1u},  {" 1 . 2 .3.4", 0x01020304u},
-               {"010.0001.0.1", 0x0A010001u}, {"1.99999999999999999999.3", 1u}};
+               {"010.0001.0.1", 0x0A010001u}, {"1.99999999999999999999.3", 1u},
+               {"1.0000000255.3", 0x01FF03u}, {"1.0256.3", 1u}};
   for (const auto& c : cases) {
     unsigned int a = 99;
     Plinth::TEStr2Ip(c.text, a);
