@@ -329,6 +329,7 @@ int QWhiteList::Init(const std::string& dir) {
     if (t.empty() || t[0] == '#') continue;
     m_pImpl->entries.push_back(t);
   }
+  in.close();
   return 0;
 }
 

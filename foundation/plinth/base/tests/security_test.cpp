@@ -236,6 +236,8 @@ TEST_F(SecurityTest, IpWhiteListBodyAndDottedAddresses) {
   EXPECT_TRUE(Plinth::IpWhiteListBodyAdmits("[\"10.0.0.1\"]", "10.0.0.1"));
   EXPECT_FALSE(Plinth::IpWhiteListBodyAdmits("[\"10.0.0.1\"]", "10.0.0.2"));
   EXPECT_TRUE(Plinth::IpWhiteListBodyAdmits("[\"10.0.0.1\", \"FE80::1\"]", "fe80::1"));
+  // A client without an address is not admitted by an empty entry.
+  EXPECT_FALSE(Plinth::IpWhiteListBodyAdmits("[\"10.0.0.1\", \"\"]", ""));
 
   struct {
     const char* text;
