@@ -42,9 +42,10 @@ inline bool Has(const std::string& text, const std::string& part) { return text.
 // An error line of a log that this install writes by design: the
 // data-access plug-in's database type (code 0xA2C2B, on every look-up), the
 // operation-log writer's address look-up for a request without one, and its
-// user look-up of a server process's command, which carries no user token
-// (the empty token is no token: 0x48FE0010; the record keeps the module's
-// user).
+// user look-up of a server process's command, which carries no user token,
+// and of a module's own record written with no request at hand, checked as
+// such a command (the empty token is no token: 0x48FE0010; the record keeps
+// the module's user).
 inline bool ErrorLineByDesign(const std::string& line) {
   return Has(line, "ErrorCode: 0x000A2C2B, ") ||
          Has(line, "ErrorCode: 0xFFFFFFFF, ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.") ||

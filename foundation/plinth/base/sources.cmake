@@ -1,5 +1,6 @@
 # Sources of the base half of libplinth.
 pkg_check_modules(PLINTH_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
 set(PLINTH_BASE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/base/src/PlinthTrace.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/base/src/PlinthText.cpp
@@ -13,4 +14,4 @@ set(PLINTH_BASE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/base/src/KLDTableObject.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/base/src/FrmTableObject.cpp
 )
-set(PLINTH_BASE_DEPS libvudoutil libzetosec libzetoweb libzetotaskmgr libzetomsgutil libudao libxreflection PkgConfig::PLINTH_JSONCPP)
+set(PLINTH_BASE_DEPS libvudoutil libzetosec libzetoweb libzetotaskmgr libzetomsgutil libudao libxreflection PkgConfig::PLINTH_JSONCPP PkgConfig::ACE)

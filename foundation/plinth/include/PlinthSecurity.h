@@ -33,8 +33,6 @@ unsigned int CheckTokenValid(CmdMSG* msg, std::string& token);
 unsigned int GetUserIDFromToken(unsigned int& userId);
 // The client terminal's IPv4 (host order) from the current token; 0 if none.
 unsigned int getClientIP();
-// The same from a token's text.
-unsigned int ClientIPOfToken(const std::string& token);
 // Rights check of a command that concerns no NE.
 unsigned int CheckRightNotNeOper(int cmdCode, int objTypeId, int objSubTypeId);
 

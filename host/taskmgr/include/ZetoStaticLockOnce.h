@@ -22,14 +22,21 @@ T* ZetoMakeUnderStaticLock(T*& slot, Make&& make) {
   return ZetoMakeInLockedSlot(slot, make);
 }
 
-// Under the same lock: deletes the instance in `slot`, if any, then clears
-// the slot. Nothing is done when the lock cannot be taken.
-template <class T>
-void ZetoDestroyUnderStaticLock(T*& slot) {
+// Under the same lock: deletes the instance in `slot`, if any, with `del`
+// (a class with a private destructor passes one of its own), then clears the
+// slot. Nothing is done when the lock cannot be taken.
+template <class T, class Delete>
+void ZetoDestroyUnderStaticLock(T*& slot, Delete&& del) {
   ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
   if (lock == nullptr) return;
   ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
   if (!guard.locked()) return;
-  delete __atomic_load_n(&slot, __ATOMIC_RELAXED);
+  if (T* p = __atomic_load_n(&slot, __ATOMIC_RELAXED)) del(p);
   __atomic_store_n(&slot, static_cast<T*>(nullptr), __ATOMIC_RELEASE);
+}
+
+// The same with plain delete.
+template <class T>
+void ZetoDestroyUnderStaticLock(T*& slot) {
+  ZetoDestroyUnderStaticLock(slot, [](T* p) { delete p; });
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -141,14 +142,15 @@ void UseTokenUser(ZetoLogInfo& info, const std::string& token) {
   UseUserId(info, userId);
 }
 
-// A command message's caller, in this order: the client its token was issued
-// for, the message's token check, and when that passes the user behind the
-// token, looked up from the module's user id. A refused check or a failed
-// look-up costs a line and leaves the module's user.
-void UseMessageToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token) {
-  UseClientIp(info, ClientIPOfToken(token));
-  std::string checked;
-  const unsigned int rc = CheckTokenValid(msg, checked);
+// The caller of the message being served (`msg`, or the current one when
+// null), in this order: the client of the current message's token, the
+// message's token check, and when that passes the user behind the token the
+// check read, looked up from the module's user id. A refused check or a
+// failed look-up costs a line and leaves the module's user.
+void UseMessageCaller(ZetoLogInfo& info, CmdMSG* msg) {
+  UseClientIp(info, getClientIP());
+  std::string token;
+  const unsigned int rc = CheckTokenValid(msg, token);
   if (rc != 0) {
     TraceError(rc, "[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID);
     return;
@@ -177,23 +179,23 @@ void UseRestNonUser(ZetoLogInfo& info, ZetoRestCallerKind kind) {
   UseTokenUser(info, std::string());
 }
 
-// The user and client of the request being served: the command message's
-// token (a message without one has the empty token: its check or user
-// look-up costs a line and the module's ids stay), or the caller of a REST
-// request as the web server verified it (whose resource's command code a
-// record without one takes). With no request at hand the action is the
-// process's own and the module's values stay.
+// The user and client of the request being served: the current command
+// message's token (a message without one passes the check with the empty
+// token, whose user look-up decides), or the caller of a REST request as the
+// web server verified it (whose resource's command code a record without one
+// takes). With no request at hand the action is the process's own: the host
+// keeps no message for it, so the checks run on a message of this process
+// without a token, which is what the process's own action is.
 void UseCaller(ZetoLogInfo& info) {
-  if (CmdMSG* msg = ZetoMsgCurrent()) {
-    std::string token;
-    if (ZetoMsgGetToken(token, msg) != 1) token.clear();
-    return UseMessageToken(info, msg, token);
-  }
+  if (ZetoMsgCurrent() != nullptr) return UseMessageCaller(info, nullptr);
   ZetoRestServing rest;
-  if (!ZetoRestCurrent(rest)) return;
-  if (info.m_iCmdID == 0) info.m_iCmdID = static_cast<int32_t>(rest.cmdCode);
-  if (rest.caller.kind == ZetoRestCallerKind::User) return UseRestUser(info, rest);
-  UseRestNonUser(info, rest.caller.kind);
+  if (ZetoRestCurrent(rest)) {
+    if (info.m_iCmdID == 0) info.m_iCmdID = static_cast<int32_t>(rest.cmdCode);
+    if (rest.caller.kind == ZetoRestCallerKind::User) return UseRestUser(info, rest);
+    return UseRestNonUser(info, rest.caller.kind);
+  }
+  std::unique_ptr<CmdMSG> own(ZetoAllocCmdMsg(0));
+  UseMessageCaller(info, own.get());
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoStaticLockOnce.h"
+#include "securec.h"
 
 namespace Plinth {
 namespace {
@@ -76,10 +78,17 @@ void TEStr2Ip(const char* text, unsigned int& addr) {
     size_t e = part.find_last_not_of(' ');
     part = b == std::string::npos ? std::string() : part.substr(b, e - b + 1);
     if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return;
-    // (a value too large for the type reads as the largest, so it stops too)
-    const unsigned long v = std::strtoul(part.c_str(), nullptr, 10);
+    // More than three digits after leading zeros is 1000 or more: it stops
+    // the walk without being read, so the read never overflows.
+    const size_t lead = part.find_first_not_of('0');
+    if (lead != std::string::npos && part.size() - lead > 3) return;
+    unsigned int v = 0;
+    if (sscanf_s(part.c_str(), "%u", &v) != 1) {
+      Trace("[TEStr2Ip] sscanf_s failed.");
+      return;
+    }
     if (v >= 256 || parts == 4) return;
-    addr = addr * 256 + static_cast<unsigned int>(v);
+    addr = addr * 256 + v;
     ++parts;
     if (dot == std::string::npos) return;
     pos = dot + 1;
@@ -199,13 +208,10 @@ unsigned int CheckTokenValid(CmdMSG* msg, std::string& token) {
     TraceInfo("[ZetoMsgGetToken] the pMsg is not include Token ! return TE_SUCCEED ");
     return 0;
   }
-  if (r != 1) {
-    // A message whose token cannot be read is refused, not waved through.
-    TraceError(PLINTH_TOKEN_REFUSED, "[CheckTokenValid] token of the message cannot be read.");
-    return PLINTH_TOKEN_REFUSED;
-  }
+  // A token that cannot be read goes on as the empty token, which no way
+  // below admits: each one asks for a valid token.
   std::string ip = ZetoMsgGetSIP(OrCurrent(msg));
-  if (!ip.empty() && IsInRemoteClient(ip)) {
+  if (IsInRemoteClient(ip)) {
     // Clients on the node list need no ACL entry; their token must still be valid.
     TraceInfo("[IsInRemoteClient] the strIP is include by remote client IPList ! return TE_SUCCEED ");
     return ValidOrRefuse(token, "[CheckTokenValid]nodelist:isValidToken ,check token is invalid !");
@@ -236,10 +242,6 @@ unsigned int GetUserIDFromToken(unsigned int& userId) {
 unsigned int getClientIP() {
   std::string token;
   ZetoMsgGetToken(token, nullptr);
-  return ClientIPOfToken(token);
-}
-
-unsigned int ClientIPOfToken(const std::string& token) {
   if (token.empty()) return 0;
   ZETOsm::SecurityToken octets(reinterpret_cast<const unsigned char*>(token.data()), token.size());
   ZETOsm::StandSecurityToken parsed(octets);
@@ -292,12 +294,8 @@ struct QWhiteList::Impl {
 };
 
 namespace {
-std::mutex& WhiteListLock() {
-  static std::mutex m;
-  return m;
-}
-std::atomic<QWhiteList*>& WhiteListSlot() {
-  static std::atomic<QWhiteList*> p{nullptr};
+QWhiteList*& WhiteListSlot() {
+  static QWhiteList* p = nullptr;
   return p;
 }
 }  // namespace
@@ -306,15 +304,11 @@ QWhiteList::QWhiteList() : m_pImpl(new Impl) {}
 QWhiteList::~QWhiteList() = default;
 
 QWhiteList* QWhiteList::Instance() {
-  if (QWhiteList* p = WhiteListSlot().load()) return p;
-  std::lock_guard<std::mutex> lock(WhiteListLock());
-  if (WhiteListSlot().load() == nullptr) WhiteListSlot().store(new QWhiteList());
-  return WhiteListSlot().load();
+  return ZetoMakeUnderStaticLock(WhiteListSlot(), [] { return new QWhiteList(); });
 }
 
 void QWhiteList::Destroy() {
-  std::lock_guard<std::mutex> lock(WhiteListLock());
-  delete WhiteListSlot().exchange(nullptr);
+  ZetoDestroyUnderStaticLock(WhiteListSlot(), [](QWhiteList* p) { delete p; });
 }
 
 int QWhiteList::Init(const std::string& dir) {
@@ -335,6 +329,7 @@ int QWhiteList::Init(const std::string& dir) {
     if (t.empty() || t[0] == '#') continue;
     m_pImpl->entries.push_back(t);
   }
+  in.close();
   return 0;
 }
 

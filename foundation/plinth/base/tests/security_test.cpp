@@ -167,8 +167,10 @@ TEST_F(SecurityTest, HookDropsWhiteListedTokenCommandsInvalidTokensAndUnreadable
   g_current->m_usTokenLen = 500;
   EXPECT_EQ(Plinth::PreworkMessage(g_current), 0);
   EXPECT_EQ(Plinth::checkMsgFromTrustDomain(nullptr), -1);
-  std::string token;
+  std::string token = "x";
   EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), 0x42000030u);
+  EXPECT_TRUE(token.empty());
+  EXPECT_TRUE(Logged("[CheckTokenValid] check token return ERROR."));
   EXPECT_EQ(Plinth::CheckRightNotNeOper(1, 2, 3), 0x42005076u);
 
   // Init appends again; a missing file changes nothing; process 0 reads nothing.
@@ -210,6 +212,12 @@ TEST_F(SecurityTest, CheckTokenValidPaths) {
   EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), 0u);
   Current(MakeMsg(1, "ZT1:forged", "10.9.9.9"));
   EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), 0x42000030u);
+  // A token that cannot be read goes on as the empty one, which the node
+  // list does not admit either.
+  Current(MakeMsg(1, "", "10.9.9.9"));
+  g_current->m_usTokenLen = 500;
+  EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), 0x42000030u);
+  EXPECT_TRUE(token.empty());
 
   // A disabled user's token is refused even from its own terminal.
   ASSERT_EQ(0, ZetoGetSecStore().SetUserEnabled(7, false));
@@ -228,6 +236,8 @@ TEST_F(SecurityTest, IpWhiteListBodyAndDottedAddresses) {
   EXPECT_TRUE(Plinth::IpWhiteListBodyAdmits("[\"10.0.0.1\"]", "10.0.0.1"));
   EXPECT_FALSE(Plinth::IpWhiteListBodyAdmits("[\"10.0.0.1\"]", "10.0.0.2"));
   EXPECT_TRUE(Plinth::IpWhiteListBodyAdmits("[\"10.0.0.1\", \"FE80::1\"]", "fe80::1"));
+  // A client without an address is not admitted by an empty entry.
+  EXPECT_FALSE(Plinth::IpWhiteListBodyAdmits("[\"10.0.0.1\", \"\"]", ""));
 
   struct {
     const char* text;
@@ -235,7 +245,8 @@ TEST_F(SecurityTest, IpWhiteListBodyAndDottedAddresses) {
   } cases[] = {{"10.0.0.1", (10u << 24) | 1u}, {".1.2.3", 0}, {"10.11.300.4", 10u * 256 + 11},
                {"10.1.x.5", 10u * 256 + 1},   {"", 0},       {"1.2.3.4.5", 0x01020304u},
                {"1.2.", 0x0102u},             {"1..2", 1u},  {" 1 . 2 .3.4", 0x01020304u},
-               {"010.0001.0.1", 0x0A010001u}, {"1.99999999999999999999.3", 1u}};
+               {"010.0001.0.1", 0x0A010001u}, {"1.99999999999999999999.3", 1u},
+               {"1.0000000255.3", 0x01FF03u}, {"1.0256.3", 1u}};
   for (const auto& c : cases) {
     unsigned int a = 99;
     Plinth::TEStr2Ip(c.text, a);
@@ -310,17 +321,6 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 78 get userid from token error."));
   EXPECT_FALSE(Logged("cmdcode 78 get token error"));
 
-  // No request at hand (the process's own action): the module's ids stay.
-  Current(nullptr);
-  ZetoLogInfo own;
-  own.m_uiUserID = 3;
-  own.m_uiClientIP = 0x0A000001;
-  own.m_iCmdID = 80;
-  Plinth::WriteOperationLog(&own, 0);
-  EXPECT_EQ(own.m_uiUserID, 3u);
-  EXPECT_EQ(own.m_uiClientIP, 0x0A000001u);
-  EXPECT_FALSE(Logged("cmdcode 80 get"));
-
   // A refused token costs a line; the record keeps the module's user.
   Current(MakeMsg(79, m_token, "10.7.7.7"));
   ZetoLogInfo refused;
@@ -329,6 +329,43 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   Plinth::WriteOperationLog(&refused, 0);
   EXPECT_EQ(refused.m_uiUserID, 4u);
   EXPECT_TRUE(Logged("[Duruz][WriteOperationLog]cmdcode 79 get token error."));
+}
+
+// A record with no request at hand (a module's own: a timer, start-up) is
+// checked as a server process's message without a token: the check passes,
+// the empty token's user look-up fails and costs its line, and the record
+// keeps the module's user and client, as it does for such a message.
+TEST_F(SecurityTest, OperationLogWithoutRequestKeepsTheModulesIds) {
+  struct Case {
+    const char* name;
+    bool message;  // a server process's message without a token is current
+    int cmd;
+  };
+  const Case cases[] = {{"tokenless message", true, 84}, {"no request at hand", false, 85}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearLines();
+    Current(c.message ? MakeMsg(static_cast<uint32_t>(c.cmd), "") : nullptr);
+    ZetoLogInfo info;
+    info.m_uiUserID = 3;
+    info.m_uiClientIP = 0x0A000001;
+    info.m_iCmdID = c.cmd;
+    Plinth::WriteOperationLog(&info, 0);
+    EXPECT_EQ(info.m_uiUserID, 3u);
+    EXPECT_EQ(info.m_uiClientIP, 0x0A000001u);
+    const std::string cmd = std::to_string(c.cmd);
+    const int check = LineOf("[Duruz][CheckTokenValid] start to Check Token !");
+    const int passed = LineOf("[Duruz][ZetoMsgGetToken] the pMsg is not include Token ! return TE_SUCCEED ");
+    const int lookup = LineOf("E1224605712 [Duruz][WriteOperationLog]cmdcode " + cmd + " get userid from token error.");
+    ASSERT_GE(check, 0);
+    ASSERT_GE(passed, 0);
+    ASSERT_GE(lookup, 0);
+    EXPECT_LT(check, passed);
+    EXPECT_LT(passed, lookup);
+    EXPECT_FALSE(Logged("[WriteOperationLog]ipAddr = "));
+    EXPECT_FALSE(Logged("cmdcode " + cmd + " get token error."));
+    EXPECT_FALSE(Logged("cmdcode " + cmd + " change userid"));
+  }
 }
 
 // The record takes the client of the message's token before the token is
