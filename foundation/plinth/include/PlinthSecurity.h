@@ -9,6 +9,9 @@
 
 class CmdMSG;
 
+template <class T>
+void ZetoDestroyUnderStaticLock(T*& slot);
+
 namespace Plinth {
 
 enum : unsigned int {
@@ -50,6 +53,7 @@ class QWhiteList {
  private:
   QWhiteList();
   ~QWhiteList();
+  friend void ::ZetoDestroyUnderStaticLock<QWhiteList>(QWhiteList*& slot);
   struct Impl;
   std::unique_ptr<Impl> m_pImpl;
 };

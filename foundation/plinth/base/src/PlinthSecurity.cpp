@@ -4,7 +4,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -24,6 +23,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace Plinth {
 namespace {
@@ -292,30 +292,18 @@ struct QWhiteList::Impl {
 };
 
 namespace {
-std::mutex& WhiteListLock() {
-  static std::mutex m;
-  return m;
-}
-std::atomic<QWhiteList*>& WhiteListSlot() {
-  static std::atomic<QWhiteList*> p{nullptr};
-  return p;
-}
+QWhiteList* g_whiteList = nullptr;
 }  // namespace
 
 QWhiteList::QWhiteList() : m_pImpl(new Impl) {}
 QWhiteList::~QWhiteList() = default;
 
+// Made and deleted under the process-wide static-object lock.
 QWhiteList* QWhiteList::Instance() {
-  if (QWhiteList* p = WhiteListSlot().load()) return p;
-  std::lock_guard<std::mutex> lock(WhiteListLock());
-  if (WhiteListSlot().load() == nullptr) WhiteListSlot().store(new QWhiteList());
-  return WhiteListSlot().load();
+  return ZetoMakeUnderStaticLock(g_whiteList, [] { return new QWhiteList(); });
 }
 
-void QWhiteList::Destroy() {
-  std::lock_guard<std::mutex> lock(WhiteListLock());
-  delete WhiteListSlot().exchange(nullptr);
-}
+void QWhiteList::Destroy() { ZetoDestroyUnderStaticLock(g_whiteList); }
 
 int QWhiteList::Init(const std::string& dir) {
   unsigned int proc = ZetoGetProcId() & 0xFFFF;
