@@ -7,7 +7,7 @@ tolva_test(test_plinth_base
 target_include_directories(test_plinth_base PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
 tolva_test(test_plinth_security
   SOURCES ${PLINTH_BASE_TEST_DIR}/security_test.cpp
-  DEPS libplinth libzetosec libzetoconfig libzetomsgutil libmantlekit libzetoweb)
+  DEPS libplinth libzetosec libzetoconfig libzetomsgutil libmantlekit libzetoweb PkgConfig::ACE)
 target_include_directories(test_plinth_security PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
 tolva_test(test_plinth_db
   SOURCES ${PLINTH_BASE_TEST_DIR}/db_test.cpp

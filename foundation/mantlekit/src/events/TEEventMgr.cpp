@@ -522,9 +522,10 @@ TEEventMgr* TEEventMgr::Instance() {
 
 int TEEventMgr::ProcessEventMsg_i(CmdMSG* msg) {
   std::string token;
+  // The token of the message being processed (the host's current message).
   // Event messages come from server processes only: one that carries a
   // client's token, or whose sender nobody vouched for, is not processed.
-  if (ZetoMsgGetToken(token, msg) != 0) {
+  if (ZetoMsgGetToken(token, nullptr) != 0) {
     ZetoEmgrTrace(1, "TEEventMgr::ProcessEventMsg_i discard msg");
     return -1;
   }

@@ -26,6 +26,7 @@
 #include "PlinthOperLog.h"
 #include "PlinthSecurity.h"
 #include "PlinthSecurityInternal.h"
+#include "StaticLockSingletonTest.h"
 #include "SysConfReader.h"
 #include "TECmdMsg.h"
 #include "TestSupport.h"
@@ -182,6 +183,10 @@ TEST_F(SecurityTest, HookDropsWhiteListedTokenCommandsInvalidTokensAndUnreadable
   ZetoSetProcIdentity(0x10000, 1, 0);
   EXPECT_EQ(Plinth::QWhiteList::Instance()->Init(m_dir.Path() + "/"), -1);
   ZetoSetProcIdentity(0, 0, 0);
+}
+
+TEST(QWhiteListInstance, MadeAndDeletedUnderTheStaticObjectLock) {
+  tolva_test::ExpectMadeOnceUnderStaticLock(&Plinth::QWhiteList::Instance, &Plinth::QWhiteList::Destroy);
 }
 
 TEST_F(SecurityTest, CheckTokenValidPaths) {

@@ -4,17 +4,21 @@
 // (relative to the package root) that holds its value under the same key, and
 // a default; sections "bool", "int" (with a range) and "string".
 
+#include <ace/RW_Thread_Mutex.h>
+
 #include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
+
+template <class T>
+void ZetoDestroyUnderStaticLock(T*& slot);
 
 namespace ns_utility {
 
 class TNCfgMgr {
  public:
-  // Created on first use; null only when it cannot be created.
+  // Created on first use under the process-wide static-object lock; null
+  // only when that lock cannot be taken. Destroy deletes it under that lock.
   static TNCfgMgr* Instance();
   static void Destroy();
 
@@ -44,9 +48,10 @@ class TNCfgMgr {
  private:
   TNCfgMgr() = default;
   ~TNCfgMgr() = default;
+  friend void ::ZetoDestroyUnderStaticLock<TNCfgMgr>(TNCfgMgr*& slot);
   bool Lookup(const std::string& name, std::string& text);
 
-  std::shared_timed_mutex m_lock;
+  ACE_RW_Thread_Mutex m_lock;
   std::map<std::string, std::string> m_items;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "NETPUrlTable.h"
+#include "StaticLockSingletonTest.h"
 #include "TNCfgMgr.h"
 #include "TNFolderCreater.h"
 #include "TNSectionCfgFileReader.h"
@@ -127,6 +128,10 @@ TEST_F(CfgItems, DestroyGivesAFreshManager) {
   TNCfgMgr* fresh = TNCfgMgr::Instance();
   ASSERT_NE(nullptr, fresh);
   EXPECT_EQ("", fresh->GetCfgParamAsString("i_100"));
+}
+
+TEST(CfgInstance, MadeAndDeletedUnderTheStaticObjectLock) {
+  tolva_test::ExpectMadeOnceUnderStaticLock(&TNCfgMgr::Instance, &TNCfgMgr::Destroy);
 }
 
 TEST(CfgBetween, Table) {

@@ -1,5 +1,7 @@
 #include "TNCfgMgr.h"
 
+#include <ace/Guard_T.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -13,18 +15,13 @@
 #include "TNSectionCfgFileReader.h"
 #include "ToolwellTrace.h"
 #include "ZetoReg.h"
-#include "ZetoSingleton.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace ns_utility {
 
 TNCfgMgr* TNCfgMgr::m_pInstance = nullptr;
 
 namespace {
-
-std::mutex& StaticLock() {
-  static std::mutex m;
-  return m;
-}
 
 void StripTrailingSeparators(std::string& s) {
   while (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
@@ -56,13 +53,16 @@ std::string FirstWord(const std::string& text) {
 }  // namespace
 
 TNCfgMgr* TNCfgMgr::Instance() {
-  return ZetoMakeOnce(m_pInstance, StaticLock(), [] { return new (std::nothrow) TNCfgMgr(); });
+  return ZetoMakeUnderStaticLock(m_pInstance, [] { return new TNCfgMgr(); });
 }
 
-void TNCfgMgr::Destroy() { delete ZetoTakeOnce(m_pInstance, StaticLock()); }
+void TNCfgMgr::Destroy() {
+  if (__atomic_load_n(&m_pInstance, __ATOMIC_ACQUIRE) == nullptr) return;
+  ZetoDestroyUnderStaticLock(m_pInstance);
+}
 
 bool TNCfgMgr::LoadCfgFile(const std::string& dir) {
-  std::unique_lock<std::shared_timed_mutex> lock(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> lock(m_lock);
   m_items.clear();
   const std::string root = GetAppPackageRootPath();
   const std::string file = dir + "/cfgitem.cfg";
@@ -123,7 +123,7 @@ bool TNCfgMgr::Lookup(const std::string& name, std::string& text) {
 }
 
 bool TNCfgMgr::IsCfgParamEnable(const std::string& name) {
-  std::shared_lock<std::shared_timed_mutex> lock(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> lock(m_lock);
   std::string text;
   if (!Lookup(name, text)) return false;
   std::istringstream in(text);
@@ -134,7 +134,7 @@ bool TNCfgMgr::IsCfgParamEnable(const std::string& name) {
 }
 
 int TNCfgMgr::GetCfgParam(const std::string& name, int minimum, int maximum) {
-  std::shared_lock<std::shared_timed_mutex> lock(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> lock(m_lock);
   std::string text;
   if (!Lookup(name, text)) return minimum;
   std::istringstream in(text);
@@ -145,7 +145,7 @@ int TNCfgMgr::GetCfgParam(const std::string& name, int minimum, int maximum) {
 }
 
 std::string TNCfgMgr::GetCfgParamAsString(const std::string& name) {
-  std::shared_lock<std::shared_timed_mutex> lock(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> lock(m_lock);
   std::string text;
   Lookup(name, text);
   return text;
