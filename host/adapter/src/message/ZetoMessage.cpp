@@ -97,9 +97,27 @@ TEMessageUnit TEMessage::GetUnit() const {
   return u;
 }
 
+namespace {
+
+// The messages this thread is handing on to their protocol adapters,
+// innermost first.
+struct HandingOn {
+  const TEMessage* message;
+  const HandingOn* outer;
+};
+thread_local const HandingOn* t_handingOn = nullptr;
+
+}  // namespace
+
 int TEMessage::HandleMessage() {
-  TEMessageAdapter* adapter = GetMessageAdapter();
-  return adapter != nullptr ? adapter->HandleMessage(this) : -1;
+  if (m_pAdapter == nullptr) return -1;
+  for (const HandingOn* h = t_handingOn; h != nullptr; h = h->outer)
+    if (h->message == this) return -1;
+  const HandingOn frame{this, t_handingOn};
+  t_handingOn = &frame;
+  const unsigned long rc = m_pAdapter->HandleMessage(this);
+  t_handingOn = frame.outer;
+  return static_cast<int>(rc);
 }
 
 void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit()); }
