@@ -100,24 +100,32 @@ TEMessageUnit TEMessage::GetUnit() const {
 namespace {
 
 // The messages this thread is handing on to their protocol adapters,
-// innermost first.
-struct HandingOn {
-  const TEMessage* message;
-  const HandingOn* outer;
+// innermost first; each entry lives for its hand-on.
+class HandingOn {
+ public:
+  explicit HandingOn(const TEMessage* message) : m_message(message), m_outer(t_innermost) { t_innermost = this; }
+  ~HandingOn() { t_innermost = m_outer; }
+  HandingOn(const HandingOn&) = delete;
+  HandingOn& operator=(const HandingOn&) = delete;
+  static bool Holds(const TEMessage* message) {
+    for (const HandingOn* h = t_innermost; h != nullptr; h = h->m_outer)
+      if (h->m_message == message) return true;
+    return false;
+  }
+
+ private:
+  static thread_local const HandingOn* t_innermost;
+  const TEMessage* m_message;
+  const HandingOn* m_outer;
 };
-thread_local const HandingOn* t_handingOn = nullptr;
+thread_local const HandingOn* HandingOn::t_innermost = nullptr;
 
 }  // namespace
 
 int TEMessage::HandleMessage() {
-  if (m_pAdapter == nullptr) return -1;
-  for (const HandingOn* h = t_handingOn; h != nullptr; h = h->outer)
-    if (h->message == this) return -1;
-  const HandingOn frame{this, t_handingOn};
-  t_handingOn = &frame;
-  const unsigned long rc = m_pAdapter->HandleMessage(this);
-  t_handingOn = frame.outer;
-  return static_cast<int>(rc);
+  if (m_pAdapter == nullptr || HandingOn::Holds(this)) return -1;
+  const HandingOn handing(this);
+  return static_cast<int>(m_pAdapter->HandleMessage(this));
 }
 
 void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit()); }
