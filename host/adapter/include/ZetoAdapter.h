@@ -54,6 +54,9 @@ class ZetoProtocolAdapter {
   unsigned long GetProtocolID() const { return m_ulProtocolID; }
   // The next serial of this adapter (1, 2, ...; 0 is skipped on wrap).
   virtual unsigned long RequireMessageSerial();
+  // Takes a message handed on to the adapter (TEMessage::HandleMessage):
+  // not supported here, -1.
+  virtual unsigned long HandleMessage(TEMessage* message);
   // Whether the answer to a synchronous request of one sink is handed to its
   // waiting task on the thread that reads it, rather than queued for the
   // framework's workers: the task then waits for it in a blocking read of

@@ -130,20 +130,20 @@ class ZetoConnectorMgr {
   // Closes every connection and stops the threads.
   static void Destroy();
 
+  // The connection of (group, target) — target 0xFFFFFFFF: any of the group
+  // — or of a handle; null when none. Each find takes a reference that
+  // Release gives back; until then the connection lives, closed or not.
+  ZetoConnector* Find(unsigned long group, unsigned long target);
+  ZetoConnector* Find(int handle);
+  // The connection of exactly (group, target), 0xFFFFFFFF included.
+  ZetoConnector* FindExact(unsigned long group, unsigned long target);
+  void Release(ZetoConnector* connector);
   // Opens (and keeps open) the connection of (group, target) to the address.
   // 0 when it is known afterwards; the first connect runs in the background.
   int Open(unsigned long group, unsigned long target, const std::string& address, uint16_t port, int commuProtType,
            unsigned long controlPara, ZetoConnectionHandler* handler);
   // Closes and forgets the connection of (group, GNE).
   int Close(unsigned long group, unsigned long gne);
-  // The connection of (group, target) — target 0xFFFFFFFF: any of the group
-  // — or of a handle; null when none. Each find takes a reference that
-  // Release gives back.
-  ZetoConnector* Find(unsigned long group, unsigned long target);
-  ZetoConnector* Find(int handle);
-  // The connection of exactly (group, target), 0xFFFFFFFF included.
-  ZetoConnector* FindExact(unsigned long group, unsigned long target);
-  void Release(ZetoConnector* connector);
   // Hands all bytes to the connection of the handle without waiting: what
   // the socket does not take at once is queued behind earlier bytes. 0;
   // ZETO_ADAPTER_NO_CONNECTION (no connection, or the write failed and the
@@ -223,6 +223,8 @@ class ZetoConnectorMgr {
   std::condition_variable m_dialCv;
   std::map<std::pair<unsigned long, unsigned long>, std::shared_ptr<ZetoConnector>> m_conns;
   std::map<int, std::shared_ptr<ZetoConnector>> m_byHandle;
+  // Closed connections that a find still holds: kept until its release.
+  std::map<ZetoConnector*, std::shared_ptr<ZetoConnector>> m_closedHeld;
   int m_nFirstBackoffMs = 1000, m_nMaxBackoffMs = 30000;
   std::atomic<int> m_nSendDeadlineMs{30000};
   std::atomic<size_t> m_nSendQueueBytes{4u << 20};

@@ -70,8 +70,10 @@ class TEMessage : public ZetoAdapterObject {
   static void UnRegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter);
   // The unit naming this message in the maps.
   TEMessageUnit GetUnit() const;
-  // Hands the message on to the message adapter it picks
-  // (GetMessageAdapter): that adapter's result, -1 without one.
+  // Hands the message on to the protocol adapter it was made with: that
+  // adapter's result, -1 without one. A message the adapter hands back to
+  // it while it is being handed on (an adapter that lets a response handle
+  // itself) is refused with -1 rather than handed on again.
   virtual int HandleMessage();
   // Wakes a sender waiting for the message: nobody waits here.
   virtual void CancelSyncHandle() {}

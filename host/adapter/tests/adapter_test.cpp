@@ -279,8 +279,8 @@ ZETO_ADAPTER_IMPLEMENT_DYNAMIC(SecondKind, TEMessage)
 
 class FirstKindWithoutRecord : public FirstKind {};
 
-// A message hands itself on to the message adapter it picks; without one it
-// is refused, not counted as handed on.
+// A message hands itself on to the protocol adapter it was made with, not
+// to a message adapter it picks; without a protocol adapter it is refused.
 class PickedAdapter : public TEMessageAdapter {
  public:
   int HandleMessage(TEMessage* message) override {
@@ -292,23 +292,98 @@ class PickedAdapter : public TEMessageAdapter {
 
 class PickingMessage : public TEMessage {
  public:
-  explicit PickingMessage(TEMessageAdapter* picked) : TEMessage(nullptr), m_picked(picked) {}
+  PickingMessage(ZetoProtocolAdapter* adapter, TEMessageAdapter* picked) : TEMessage(adapter), m_picked(picked) {}
   TEMessageAdapter* GetMessageAdapter() override { return m_picked; }
 
  private:
   TEMessageAdapter* m_picked;
 };
 
-TEST(MessageAdapters, AMessageHandsItselfOnToTheAdapterItPicks) {
-  PickedAdapter adapter;
-  PickingMessage picking(&adapter);
-  TEMessage* m = &picking;
-  EXPECT_EQ(5, m->HandleMessage());
-  EXPECT_EQ(m, adapter.seen);
-  PickingMessage none(nullptr);
+// Sends a request (7), lets a response or report handle itself, refuses
+// other types (0x10000011), as the protocol adapters do.
+class DispatchingAdapter : public ZetoProtocolAdapter {
+ public:
+  DispatchingAdapter() : ZetoProtocolAdapter(97) {}
+  unsigned long HandleMessage(TEMessage* message) override {
+    ++calls;
+    seen = message;
+    switch (message->GetType()) {
+      case TEMessage::REQUEST:
+        return 7;
+      case TEMessage::RESPONSE:
+      case TEMessage::REPORT:
+        return static_cast<unsigned long>(message->HandleMessage());
+      default:
+        return ZETO_ADAPTER_WRONG_TYPE;
+    }
+  }
+  int calls = 0;
+  TEMessage* seen = nullptr;
+};
+
+TEST(MessageAdapters, AMessageHandsItselfOnToItsProtocolAdapter) {
+  struct Case {
+    int type;
+    int result;
+    int calls;
+  } cases[] = {
+      {TEMessage::REQUEST, 7, 1},
+      // Handed back to the message while it is being handed on: refused,
+      // not handed on again without end.
+      {TEMessage::RESPONSE, -1, 1},
+      {TEMessage::REPORT, -1, 1},
+      {9, ZETO_ADAPTER_WRONG_TYPE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    DispatchingAdapter adapter;
+    PickedAdapter picked;
+    PickingMessage picking(&adapter, &picked);
+    picking.SetType(c.type);
+    TEMessage* m = &picking;
+    EXPECT_EQ(c.result, m->HandleMessage());
+    EXPECT_EQ(c.calls, adapter.calls);
+    EXPECT_EQ(m, adapter.seen);
+    EXPECT_EQ(nullptr, picked.seen);
+    // Handed on again afterwards as before.
+    EXPECT_EQ(c.result, m->HandleMessage());
+    EXPECT_EQ(2 * c.calls, adapter.calls);
+  }
+  PickedAdapter picked;
+  PickingMessage none(nullptr, &picked);
   EXPECT_EQ(-1, none.HandleMessage());
+  EXPECT_EQ(nullptr, picked.seen);
   TEMessage plain(nullptr);
   EXPECT_EQ(-1, plain.HandleMessage());
+  // The framework's protocol adapter takes nothing.
+  std::atomic<int> deleted{0};
+  TestAdapter base(&deleted);
+  TEMessage onBase(&base);
+  EXPECT_EQ(-1, onBase.HandleMessage());
+}
+
+// A message that a protocol adapter hands on to another message, which
+// hands the first back: each is handed on once on the way.
+class RelayAdapter : public ZetoProtocolAdapter {
+ public:
+  RelayAdapter() : ZetoProtocolAdapter(96) {}
+  unsigned long HandleMessage(TEMessage* message) override {
+    ++calls;
+    TEMessage* next = message == first ? second : first;
+    return static_cast<unsigned long>(next->HandleMessage());
+  }
+  TEMessage* first = nullptr;
+  TEMessage* second = nullptr;
+  int calls = 0;
+};
+
+TEST(MessageAdapters, AMessageHandedBackThroughAnotherIsRefused) {
+  RelayAdapter adapter;
+  TEMessage a(&adapter, TEMessage::RESPONSE), b(&adapter, TEMessage::RESPONSE);
+  adapter.first = &a;
+  adapter.second = &b;
+  EXPECT_EQ(-1, a.HandleMessage());
+  EXPECT_EQ(2, adapter.calls);
 }
 
 TEST(MessageAdapters, ListedForTheirClassInRegistrationOrder) {

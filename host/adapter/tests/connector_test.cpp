@@ -239,6 +239,30 @@ TEST_F(Connectors, DropIsReopenedAndCloseIsFinal) {
   EXPECT_EQ(ZETO_ADAPTER_BAD_ARGUMENT, mgr->Open(4, 9, "", 1, 0, 0, &h));
 }
 
+// A connection found and not yet released outlives its close: the finder
+// still reads it, and its last release lets it go.
+TEST_F(Connectors, AFoundConnectionLivesUntilItsReleaseThoughClosed) {
+  auto* mgr = ZetoConnectorMgr::Instance();
+  for (int held = 1; held <= 2; ++held) {
+    SCOPED_TRACE(held);
+    const unsigned long target = 40 + held;
+    ASSERT_EQ(0, mgr->Open(5, target, "127.0.0.1", 9, 10, 4, &h));
+    std::vector<ZetoConnector*> found;
+    for (int i = 0; i < held; ++i) found.push_back(mgr->Find(5, target));
+    ASSERT_NE(nullptr, found[0]);
+    EXPECT_EQ(0, mgr->Close(5, target));
+    EXPECT_EQ(nullptr, mgr->FindExact(5, target));
+    for (ZetoConnector* c : found) {
+      EXPECT_EQ(5u, c->GetGroupID());
+      EXPECT_EQ(target, c->GetTargetID());
+      EXPECT_EQ(10, c->GetCommuProtType());
+      EXPECT_TRUE(c->IsControlParaTrue(4));
+      EXPECT_EQ("127.0.0.1", c->GetAddress());
+      mgr->Release(c);
+    }
+  }
+}
+
 // A handler slow to take a close: its report waits (at most a second) for a
 // reconnection, which must not come before the report has returned.
 class SlowCloseHandler : public Handler {

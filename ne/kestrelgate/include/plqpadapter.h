@@ -55,7 +55,9 @@ class TEPLQPProtocolAdapter : public TEProtocolAdapter {
   // The framework's message operations: PLQP messages are sent only as
   // prepared Qx packets (SendMessage below) and received only as bytes.
   int CancelMessage(TEMessage*) { return 0; }
-  int HandleMessage(TEMessage* message) { return message != nullptr ? message->HandleMessage() : -1; }
+  unsigned long HandleMessage(TEMessage* message) override {
+    return static_cast<unsigned long>(message != nullptr ? message->HandleMessage() : -1);
+  }
   int SendMessage(TEMessage*) { return 0; }
   int SendMessage(int, TEMessage*) { return 0; }
   int CheckMessageValid(int, std::vector<unsigned char>&) { return -1; }

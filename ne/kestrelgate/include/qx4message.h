@@ -122,7 +122,7 @@ class TEQx4ProtocolAdapter : public TEProtocolAdapter {
 
   // Serials 0 .. 65534, then 0 again.
   unsigned long RequireMessageSerial() override;
-  unsigned long HandleMessage(TEMessage* message);
+  unsigned long HandleMessage(TEMessage* message) override;
   // The Qx5 adapter's checks (GNE, connection, NMID, login), then the send.
   unsigned long SendMessage(TEMessage* message);
   // 0x4101800B without commands; 0x10000014 for a command whose data do not

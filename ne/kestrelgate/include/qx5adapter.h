@@ -29,7 +29,7 @@ class TEQx5ProtocolAdapter : public TEProtocolAdapter, public TEQxMessageHandler
   unsigned long GetCurrentSerialNo();
 
   // Request: SendMessage; response or report: the message's HandleMessage.
-  unsigned long HandleMessage(TEMessage* message);
+  unsigned long HandleMessage(TEMessage* message) override;
   // Checks GNE, connection, NMID and login, then sends: 0, 0x4101800F
   // empty, 0x10000010 no GNE or connection, 0x41018010 NMID refused,
   // 0x9106 NE not logged in, or the link layer's result.

@@ -106,7 +106,7 @@ class TESMPControlProtocolAdapter : public TEProtocolAdapter {
   // 0 .. 65534, then 0 again: no request carries the report marker.
   unsigned long RequireMessageSerial() override;
   int CancelMessage(TEMessage*) { return 0; }
-  int HandleMessage(TEMessage* message) { return SendMessage(message); }
+  unsigned long HandleMessage(TEMessage* message) override { return static_cast<unsigned long>(SendMessage(message)); }
   // Writes one TESMPMessage on the SMP connection: 0, -1 (no message, no
   // connection, no data) or the write's error.
   int SendMessage(TEMessage* message);

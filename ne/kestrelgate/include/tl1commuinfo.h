@@ -2,7 +2,7 @@
 // The receive state of one TL1 NE behind one GNE connection: responses and
 // autonomous messages sent in several frames ("\r\n>" on all parts but the
 // last) are joined here, and the info and its partial messages age so that
-// nothing waits for ever. A partial message ages from its first part; at
+// nothing waits for ever. A partial message ages from its last part; at
 // most nTL1PartialMsgMax responses holding nTL1PartialKBMax kilobytes of
 // text are kept, and as many autonomous messages (lyrexadapter_module.h),
 // the oldest of each kind dropped first, and a dropped message's later
@@ -61,14 +61,15 @@ class ZetoTL1CommuInfo {
   };
   static const int kDroppedStep = 900;
 
-  // The partial messages of one kind (responses by ctag, autonomous
-  // messages by report key) under their own lock, so that merging into one
-  // kind and aging the other do not wait for each other. Each kind is held
-  // to the most messages and bytes on its own.
+  // The partial messages of one kind (responses by their signed 32-bit
+  // ctag, autonomous messages by report key) under their own lock, so that
+  // merging into one kind and aging the other do not wait for each other.
+  // Each kind is held to the most messages and bytes on its own.
+  template <typename K>
   class PartialMap {
    public:
     ~PartialMap();
-    ZetoTL1Data* Add(const std::string& key, ZetoTL1Data* frame);
+    ZetoTL1Data* Add(const K& key, ZetoTL1Data* frame);
     void Recycle();
     size_t Count() const;
     size_t Bytes() const;
@@ -79,19 +80,19 @@ class ZetoTL1CommuInfo {
     // alone holds more than the most bytes. Their keys stay as dropped
     // marks, of which at most as many as partial messages are kept (lock
     // held).
-    void BoundLocked(const std::string& keep, const std::string& tid);
-    void DropLocked(Partial& p, const std::string& key, const std::string& tid, const char* why);
+    void BoundLocked(const K& keep, const std::string& tid);
+    void DropLocked(Partial& p, const K& key, const std::string& tid, const char* why);
 
     mutable ACE_Thread_Mutex m_lock;
-    std::map<std::string, Partial*> m_partial;
+    std::map<K, Partial*> m_partial;
     size_t m_nPartialCount = 0;  // entries with data
     size_t m_nPartialBytes = 0;
     size_t m_nDroppedCount = 0;  // entries without
     uint64_t m_ullSeq = 0;
   };
 
-  PartialMap m_responses;  // keyed by ctag
-  PartialMap m_reports;    // keyed by ReportKey
+  PartialMap<int32_t> m_responses;    // keyed by ctag
+  PartialMap<std::string> m_reports;  // keyed by ReportKey
   mutable ACE_Thread_Mutex m_keepLock;
   int m_nKeepTime = kKeepTime;
 };

@@ -58,7 +58,7 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   unsigned long RequireMessageSerial() override;
   int CancelMessage(TEMessage* message);
   // Type 1 is sent, 2 and 3 handled by the message itself.
-  int HandleMessage(TEMessage* message);
+  unsigned long HandleMessage(TEMessage* message) override;
   // Sends every NE message on the connection of its NE's GNE; all or
   // nothing up to the writes: 0, or the first failure found before any
   // frame leaves (0x41018018, 0x41018017, 0x41018016, 0x10000010), or the

@@ -433,7 +433,7 @@ TEST_F(SmpUnit, PlqpEdges) {
   {
     TEPLQPMessage m;
     EXPECT_EQ(nullptr, m.GetMessageAdapter());
-    EXPECT_EQ(0, a->HandleMessage(&m));
+    EXPECT_EQ(0u, a->HandleMessage(&m));
     EXPECT_EQ(0, a->CancelMessage(&m));
     EXPECT_EQ(0, a->SendMessage(&m));
     EXPECT_EQ(0, a->SendMessage(7, &m));

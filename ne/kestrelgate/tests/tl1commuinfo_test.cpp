@@ -157,6 +157,42 @@ TEST_F(Tl1Commu, ResponsesAndAlarmsBoundedApart) {
 // One ctag fed a part between every two recycling ticks (every 200 s) lives
 // on: each part renews its keep time, and it holds no more than the most
 // bytes. Without further parts it goes at the second tick after the last.
+// A response in three parts under one ctag comes out after the third, with
+// the lines and text of all three in arrival order and the last part's keep
+// time and completion code; the first's ctag is kept under its signed value.
+// Frames of other types are deleted and give nothing.
+TEST_F(Tl1Commu, ThreePartsJoinedInOrderWithTheLastPartsCodes) {
+  auto part = [](const char* code, const char* line, bool last) {
+    return std::string(kHead) + "M  77 " + code + "\r\n   \"" + line + "\"\r\n" + (last ? ";" : ">");
+  };
+  ZetoTL1CommuInfo info;
+  EXPECT_EQ(nullptr, info.AddFrame(Parsed(part("PRTL", "first", false))));
+  info.RecycleFrames();  // the stored part ages to 900
+  EXPECT_EQ(nullptr, info.AddFrame(Parsed(part("PRTL", "second", false))));
+  info.RecycleFrames();
+  EXPECT_EQ(1u, info.PartialCount());
+  std::unique_ptr<ZetoTL1Data> whole(info.AddFrame(Parsed(part("DENY", "third", true))));
+  ASSERT_NE(nullptr, whole);
+  EXPECT_EQ(0u, info.PartialCount());
+  EXPECT_EQ(3u, whole->paramLines().size());
+  ASSERT_NE(nullptr, whole->m_pRawText);
+  const std::string& text = *whole->m_pRawText;
+  const size_t first = text.find("first"), second = text.find("second"), third = text.find("third");
+  ASSERT_NE(std::string::npos, third);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_EQ(ZetoTL1_DENY, whole->m_completeCode);
+  EXPECT_EQ(1800, whole->keepTime());
+  EXPECT_EQ(77u, whole->m_ctag);
+
+  for (ZetoTL1MSGTYPE type : {ZetoTL1_INPUT, ZetoTL1_ACK, ZetoTL1_NONE}) {
+    auto* other = new ZetoTL1Data();
+    other->m_msgType = type;
+    EXPECT_EQ(nullptr, info.AddFrame(other)) << type;
+  }
+  EXPECT_EQ(0u, info.PartialCount());
+}
+
 TEST_F(Tl1Commu, OneCtagFedAgesFromItsLastPartAndStaysBounded) {
   ZetoTL1CommuInfo info;
   const std::string part = Response(42, false, 18, 250);  // under the 5 KB a response body may hold

@@ -192,6 +192,7 @@ int ZetoConnectorMgr::Close(unsigned long group, unsigned long gne) {
     c = it->second;
     c->m_bClosed = true;
     m_conns.erase(it);
+    if (c->m_nRefs.load() > 0) m_closedHeld[c.get()] = c;
   }
   Drop(c, true);
   return 0;
@@ -225,7 +226,11 @@ ZetoConnector* ZetoConnectorMgr::Find(int handle) {
 }
 
 void ZetoConnectorMgr::Release(ZetoConnector* c) {
-  if (c != nullptr) --c->m_nRefs;
+  if (c == nullptr) return;
+  // Under the lock that finds take their references under and Close reads
+  // them under: the last release of a closed connection frees it.
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (--c->m_nRefs == 0 && c->m_bClosed) m_closedHeld.erase(c);
 }
 
 std::shared_ptr<ZetoConnector> ZetoConnectorMgr::ByHandle(int handle) {

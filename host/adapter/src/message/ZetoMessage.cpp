@@ -97,9 +97,35 @@ TEMessageUnit TEMessage::GetUnit() const {
   return u;
 }
 
+namespace {
+
+// The messages this thread is handing on to their protocol adapters,
+// innermost first; each entry lives for its hand-on.
+class HandingOn {
+ public:
+  explicit HandingOn(const TEMessage* message) : m_message(message), m_outer(t_innermost) { t_innermost = this; }
+  ~HandingOn() { t_innermost = m_outer; }
+  HandingOn(const HandingOn&) = delete;
+  HandingOn& operator=(const HandingOn&) = delete;
+  static bool Holds(const TEMessage* message) {
+    for (const HandingOn* h = t_innermost; h != nullptr; h = h->m_outer)
+      if (h->m_message == message) return true;
+    return false;
+  }
+
+ private:
+  static thread_local const HandingOn* t_innermost;
+  const TEMessage* m_message;
+  const HandingOn* m_outer;
+};
+thread_local const HandingOn* HandingOn::t_innermost = nullptr;
+
+}  // namespace
+
 int TEMessage::HandleMessage() {
-  TEMessageAdapter* adapter = GetMessageAdapter();
-  return adapter != nullptr ? adapter->HandleMessage(this) : -1;
+  if (m_pAdapter == nullptr || HandingOn::Holds(this)) return -1;
+  const HandingOn handing(this);
+  return static_cast<int>(m_pAdapter->HandleMessage(this));
 }
 
 void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit()); }

@@ -9,7 +9,8 @@
 
 ZetoTL1CommuInfo::~ZetoTL1CommuInfo() = default;
 
-ZetoTL1CommuInfo::PartialMap::~PartialMap() {
+template <typename K>
+ZetoTL1CommuInfo::PartialMap<K>::~PartialMap() {
   for (auto& e : m_partial) delete e.second;
 }
 
@@ -48,10 +49,13 @@ size_t MostPartials() { return static_cast<size_t>(std::max(1, LyrexAdapter::g_n
 
 size_t MostPartialBytes() { return static_cast<size_t>(std::max(256, LyrexAdapter::g_nTL1PartialKBMax)) * 1024; }
 
+std::string KeyText(int32_t ctag) { return std::to_string(ctag); }
+const std::string& KeyText(const std::string& key) { return key; }
+
 }  // namespace
 
-void ZetoTL1CommuInfo::PartialMap::DropLocked(Partial& p, const std::string& key, const std::string& tid,
-                                              const char* why) {
+template <typename K>
+void ZetoTL1CommuInfo::PartialMap<K>::DropLocked(Partial& p, const K& key, const std::string& tid, const char* why) {
   uint64_t held = 0;
   if (g_dropWarn.Allow(held))
     LyrexAdapterTrace(2,
@@ -59,7 +63,7 @@ void ZetoTL1CommuInfo::PartialMap::DropLocked(Partial& p, const std::string& key
                       "%s of %lu bytes, is dropped (%lu drops since the last line not logged)",
                       tid.c_str(), static_cast<unsigned long>(m_nPartialCount),
                       static_cast<unsigned long>(m_nPartialBytes), static_cast<unsigned long>(MostPartials()),
-                      static_cast<unsigned long>(MostPartialBytes()), why, key.c_str(),
+                      static_cast<unsigned long>(MostPartialBytes()), why, KeyText(key).c_str(),
                       static_cast<unsigned long>(p.m_nBytes), static_cast<unsigned long>(held));
   p.m_nDroppedKeep = p.m_pData->keepTime();
   delete p.m_pData;
@@ -70,7 +74,8 @@ void ZetoTL1CommuInfo::PartialMap::DropLocked(Partial& p, const std::string& key
   ++m_nDroppedCount;
 }
 
-void ZetoTL1CommuInfo::PartialMap::BoundLocked(const std::string& keep, const std::string& tid) {
+template <typename K>
+void ZetoTL1CommuInfo::PartialMap<K>::BoundLocked(const K& keep, const std::string& tid) {
   const size_t most = MostPartials();
   const size_t mostBytes = MostPartialBytes();
   // The oldest entry `pick` takes; end() when it takes none.
@@ -107,12 +112,13 @@ ZetoTL1Data* ZetoTL1CommuInfo::AddFrame(ZetoTL1Data* frame) {
     return m_reports.Add(ReportKey(*frame), frame);
   }
   if (frame->m_msgType == ZetoTL1_RESPONSE)
-    return m_responses.Add(std::to_string(static_cast<int32_t>(frame->m_ctag)), frame);
+    return m_responses.Add(static_cast<int32_t>(frame->m_ctag), frame);
   delete frame;
   return nullptr;
 }
 
-ZetoTL1Data* ZetoTL1CommuInfo::PartialMap::Add(const std::string& key, ZetoTL1Data* frame) {
+template <typename K>
+ZetoTL1Data* ZetoTL1CommuInfo::PartialMap<K>::Add(const K& key, ZetoTL1Data* frame) {
   std::string tid;
   frame->getData(TL1_KEY_TID, tid);
   const size_t bytes = TextBytes(*frame);
@@ -150,6 +156,8 @@ ZetoTL1Data* ZetoTL1CommuInfo::PartialMap::Add(const std::string& key, ZetoTL1Da
   if (complete) {
     ZetoTL1Data* whole = p->m_pData;
     p->m_pData = nullptr;
+    // The merge leaves the first part's flag; the whole message ended with
+    // its last part's ";".
     whole->m_bComplete = true;
     m_nPartialBytes -= std::min(m_nPartialBytes, p->m_nBytes);
     --m_nPartialCount;
@@ -168,10 +176,11 @@ void ZetoTL1CommuInfo::RecycleFrames() {
   m_reports.Recycle();
 }
 
-void ZetoTL1CommuInfo::PartialMap::Recycle() {
+template <typename K>
+void ZetoTL1CommuInfo::PartialMap<K>::Recycle() {
   // The counts follow the entries that age out (the callback runs before
   // an entry goes, under the lock RefreshInfo holds).
-  RefreshInfo(m_lock, m_partial, [this](const std::string& key) {
+  RefreshInfo(m_lock, m_partial, [this](const K& key) {
     Partial* p = m_partial[key];
     if (p->m_pData == nullptr) {
       --m_nDroppedCount;
@@ -182,15 +191,20 @@ void ZetoTL1CommuInfo::PartialMap::Recycle() {
   });
 }
 
-size_t ZetoTL1CommuInfo::PartialMap::Count() const {
+template <typename K>
+size_t ZetoTL1CommuInfo::PartialMap<K>::Count() const {
   ACE_Guard<ACE_Thread_Mutex> g(m_lock);
   return m_nPartialCount;
 }
 
-size_t ZetoTL1CommuInfo::PartialMap::Bytes() const {
+template <typename K>
+size_t ZetoTL1CommuInfo::PartialMap<K>::Bytes() const {
   ACE_Guard<ACE_Thread_Mutex> g(m_lock);
   return m_nPartialBytes;
 }
+
+template class ZetoTL1CommuInfo::PartialMap<int32_t>;
+template class ZetoTL1CommuInfo::PartialMap<std::string>;
 
 size_t ZetoTL1CommuInfo::PartialCount() const { return m_responses.Count() + m_reports.Count(); }
 

@@ -122,7 +122,7 @@ int ZetoTL1ProtocolAdapter::CancelMessage(TEMessage* message) {
   return 0;
 }
 
-int ZetoTL1ProtocolAdapter::HandleMessage(TEMessage* message) {
+unsigned long ZetoTL1ProtocolAdapter::HandleMessage(TEMessage* message) {
   if (message == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
   switch (message->GetType()) {
     case TEMessage::REQUEST:
