@@ -33,6 +33,7 @@
 #include "KafkaMock.h"
 #include "LogTestSupport.h"
 #include "OutlanderDeploy.h"
+#include "OutlanderServiceInfo.h"
 #include "RelaywickAlarmReport.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventParam.h"

@@ -16,6 +16,7 @@
 #include "AsnSchemaTestSupport.h"
 #include "CSM_Exception.h"
 #include "OutlanderDeploy.h"
+#include "OutlanderServiceInfo.h"
 #include "SchemaTable.h"
 #include "SchemaWalk.h"
 #include "asnemsif.h"
@@ -32,12 +33,14 @@ using tolva_test::Unhex;
 using tolva_test::WireCase;
 
 TEST(OutlanderSchemas, DeploymentClassesRoundTripAndPyasn1ReadsThem) {
-  ASSERT_EQ(schematable::kClassCount, 5u);
+  ASSERT_EQ(schematable::kClassCount, 6u);
   tolva_test::ExpectEveryClassRoundTrips<schemawalk::Filler>(schematable::kClasses, schematable::kClassCount);
   std::vector<tolva_test::PeerSample> samples;
   ASSERT_NO_FATAL_FAILURE(tolva_test::AppendClassSamples<schemawalk::Filler>(
       schematable::kClasses, schematable::kClassCount, -1, schemawalk::Json, samples));
-  tolva_test::ExpectPyasn1Reads({tolva_test::SourceDir() + "/ne/outlander/schemas/OutlanderDeploy.asn"}, samples);
+  tolva_test::ExpectPyasn1Reads({tolva_test::SourceDir() + "/ne/outlander/schemas/OutlanderDeploy.asn",
+                                 tolva_test::SourceDir() + "/ne/outlander/schemas/OutlanderServiceInfo.asn"},
+                                samples);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "NEDectDataMgr.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryTestEnv.h"
+#include "ScoutryUtil.h"
 #include "ScriptScoutryParaIF.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
@@ -136,8 +137,16 @@ TEST_P(ScoutryScript, EmptyPasswordAndPartialCommands) {
   EXPECT_NE(std::string::npos, text.find("enable=\"old\"")) << text;
   EXPECT_NE(std::string::npos, text.find("nepasswd=\"\"")) << text;
   Store(1, false, false, false, "u", "stored");
+  ASSERT_EQ(0, ZETOAESCipher::WriteCryptoInfo(m_dir.File("e/cryptoInfo")));
+  SetScoutryLineObserver(&scoutry_test::CatchLine);
+  scoutry_test::Lines().Clear();
   Import(m_dir.File("e/cfg.txt"));
+  SetScoutryLineObserver(nullptr);
   EXPECT_EQ("", NEDectDataMgr::instance().GetUsrPara().mPara.mPasswd);
+  // The empty text is re-keyed like any other, which fails and is traced;
+  // nothing is reported to the import's result.
+  EXPECT_TRUE(scoutry_test::Lines().Has("ScriptScoutryParaIF::ImportFunc--TransformCiphera field!"));
+  EXPECT_TRUE(VUDO_script::TEScriptErrMgr::Instance()->GetImportResults().empty());
 
   // A command of only "neuser" replaces everything: flags off, no password.
   Store(3, true, true, true, "root", kSecret);

@@ -401,6 +401,23 @@ TEST_F(Guard, LinesWrittenWhileReadingAreKept) {
   EXPECT_FALSE(TakeEventFile(f, text));
 }
 
+TEST_F(Guard, EventFileReadAsUtf8Text) {
+  // A byte-order mark in front of the first line is no part of it, so a
+  // first line of 199 characters still belongs to the file's records.
+  tolva_test::TempDir d;
+  const std::string f = d.File("DiskClear_.cfg");
+  const std::string first = "clear_partition=" + std::string(183, 'p');
+  ASSERT_EQ(199u, first.size());
+  tolva_test::WriteFile(f, "\xEF\xBB\xBF" + first + "\nlevel=1\n[/CLEAR]\n");
+  std::string text;
+  ASSERT_TRUE(TakeEventFile(f, text));
+  EXPECT_EQ(first + "\nlevel=1\n[/CLEAR]\n", text);
+  const auto recs = ParseDiskClearText(text);
+  ASSERT_EQ(1u, recs.size());
+  EXPECT_EQ(std::string(183, 'p'), recs.front().clear_partition);
+  EXPECT_FALSE(tolva_test::FileExists(f));
+}
+
 // ---- scripts ----
 
 TEST_F(Guard, ExecuteCmdPassesArgumentsUnchanged) {

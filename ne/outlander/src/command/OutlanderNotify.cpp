@@ -10,6 +10,7 @@
 #include "OnAsnCmdRecvLog.h"
 #include "OutlanderCommands.h"
 #include "OutlanderPort.h"
+#include "OutlanderServiceInfo.h"
 #include "OutlanderUtil.h"
 #include "RelaywickAlarmReport.h"
 #include "ReliableEventProxy.h"

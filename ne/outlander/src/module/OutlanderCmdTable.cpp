@@ -4,6 +4,7 @@
 #include "OutlanderCommands.h"
 #include "OutlanderDeploy.h"
 #include "OutlanderModule.h"
+#include "OutlanderServiceInfo.h"
 #include "RelaywickAlarmReport.h"
 #include "ZetoCmdRegistration.h"
 #include "ZetoTaskCreator.h"

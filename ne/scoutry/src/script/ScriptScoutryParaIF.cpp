@@ -57,7 +57,7 @@ void ImportOneCmd(const VUDO_script::TScriptCmdRef& cmd, const std::string& cryp
   std::string user;
   if (cmd.GetPara("neuser", user, true)) p.mPara.mUsrName = user;
   std::string cipher;
-  if (cmd.GetPara("nepasswd", cipher, true) && !cipher.empty()) {
+  if (cmd.GetPara("nepasswd", cipher, true)) {
     std::string rekeyed;
     int rc = ZETOAESCipher::TransformCipher(cipher, cryptoInfo, rekeyed, ZETOAESCipher::ALGID_AES256_GCM);
     if (rc != 0) {
@@ -69,9 +69,10 @@ void ImportOneCmd(const VUDO_script::TScriptCmdRef& cmd, const std::string& cryp
         WipeSecret(p.mPara.mPasswd);
       }
     }
-    if (rc != 0) {
+    if (rc != 0 && !cipher.empty()) {
       // A password this installation cannot read does not replace the
-      // stored one; the import reports the line.
+      // stored one; the import reports the line. An empty text (an empty
+      // password exported) stays empty.
       p.mPara.mPasswd = mgr.GetUsrPara().mPara.mPasswd;
       VUDO_script::TEScriptErrMgr::Instance()->AppendScriptResult(
           fileName, line, static_cast<uint64_t>(static_cast<uint32_t>(rc)),

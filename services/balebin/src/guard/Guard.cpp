@@ -14,10 +14,12 @@
 #include "BalebinProc.h"
 #include "BalebinZip.h"
 #include "MantlePaths.h"
+#include "UTF8_fstream.h"
 #include "VUDOText.h"
 #include "ZetoOS.h"
 #include "ZetoReg.h"
 #include "ZetoRes.h"
+#include "ZetoStaticLockOnce.h"
 
 std::string GetPythonPath() {
   std::string dir;
@@ -148,14 +150,16 @@ bool TakeEventFile(const std::string& path, std::string& text, const char* delet
   // A file taken over by an earlier run that ended before deleting it is
   // read first.
   struct stat st;
-  if (stat(taken.c_str(), &st) != 0 && std::rename(path.c_str(), taken.c_str()) != 0) return false;
-  std::ifstream in(taken);
+  if (ZETO_OS::stat(taken.c_str(), &st, "UTF-8") != 0 &&
+      ZETO_OS::rename(path.c_str(), taken.c_str(), -1, "UTF-8") != 0)
+    return false;
+  UTF8_ifstream in(taken);
   if (!in) return false;
   std::ostringstream s;
   s << in.rdbuf();
   text = s.str();
   in.close();
-  if (unlink(taken.c_str()) != 0) {
+  if (ZETO_OS::unlink(taken.c_str(), "UTF-8") != 0) {
     if (deleteFailed != nullptr)
       BalebinTrace(1, "%s", deleteFailed);
     else
@@ -191,8 +195,8 @@ CDiskClearEvent::CDiskClearEvent()
           EventFilePath("common/balebin/conf/DiskClear_.cfg", "CDiskClearEvent call EmfGetServerPath failure !")) {}
 
 CDiskClearEvent* CDiskClearEvent::Instance() {
-  static CDiskClearEvent* s = new CDiskClearEvent();
-  return s;
+  static CDiskClearEvent* s = nullptr;
+  return ZetoMakeUnderStaticLock(s, [] { return new CDiskClearEvent(); });
 }
 
 void CDiskClearEvent::GetDiskClearEvent() {
@@ -225,8 +229,8 @@ CDiskTransferEvent::CDiskTransferEvent()
                               "CDiskTransferEvent call EmfGetServerPath failure !")) {}
 
 CDiskTransferEvent* CDiskTransferEvent::Instance() {
-  static CDiskTransferEvent* s = new CDiskTransferEvent();
-  return s;
+  static CDiskTransferEvent* s = nullptr;
+  return ZetoMakeUnderStaticLock(s, [] { return new CDiskTransferEvent(); });
 }
 
 void CDiskTransferEvent::GetDiskTransferEvent() {
@@ -257,13 +261,12 @@ void CDiskTransferEvent::SendDiskTransferEvents() {
 CSybaseLog::CSybaseLog(const std::string& serverRoot) : m_strRoot(serverRoot) { GetAlarmSetting(); }
 
 CSybaseLog* CSybaseLog::Instance() {
-  static CSybaseLog* s = [] {
+  static CSybaseLog* s = nullptr;
+  return ZetoMakeUnderStaticLock(s, [] {
     std::string root;
     const bool ok = ns_mantlekit::EmfGetServerPath(root, "", "");
-    auto* l = new CSybaseLog(ok ? root : std::string());
-    return l;
-  }();
-  return s;
+    return new CSybaseLog(ok ? root : std::string());
+  });
 }
 
 void CSybaseLog::GetAlarmSetting() {
@@ -376,7 +379,8 @@ int CDiskProtectTask::ZetoTaskTimeInterval(long id) {
   if (id == m_iSybaseLogTimerID) {
     DelTaskTimeInterval(id);
     m_iSybaseLogTimerID = -1;
-    const bool standing = CSybaseLog::Instance()->ChkAlarm();
+    CSybaseLog* log = CSybaseLog::Instance();
+    const bool standing = log != nullptr && log->ChkAlarm();
     m_iSybaseLogTimerID = SetTaskTimeInterval(standing ? 30 : 180);
   } else if (id == m_iDiskClearTimerID) {
     DelTaskTimeInterval(id);
@@ -386,12 +390,12 @@ int CDiskProtectTask::ZetoTaskTimeInterval(long id) {
   } else if (id == m_iDiskClearEventTimerID) {
     DelTaskTimeInterval(id);
     m_iDiskClearEventTimerID = -1;
-    CDiskClearEvent::Instance()->SendDiskClearEvents();
+    if (CDiskClearEvent* e = CDiskClearEvent::Instance()) e->SendDiskClearEvents();
     m_iDiskClearEventTimerID = SetTaskTimeInterval(180);
   } else if (id == m_iDiskTransferEventTimerID) {
     DelTaskTimeInterval(id);
     m_iDiskTransferEventTimerID = -1;
-    CDiskTransferEvent::Instance()->SendDiskTransferEvents();
+    if (CDiskTransferEvent* e = CDiskTransferEvent::Instance()) e->SendDiskTransferEvents();
     m_iDiskTransferEventTimerID = SetTaskTimeInterval(120);
   }
   return ZetoSetTaskState(5);
