@@ -186,7 +186,9 @@ TEST_P(OnNE, CommandsCheckTokenRightAndNEs) {
            // process without a token is a server process's).
            {"a token that is no token", "not-a-token", 0x42005076},
            {"no right", users.Token("ben-" + GetParam(), false, {NE_A, NE_B}), -1},
-           {"the sink NE not managed", users.Token("cid-" + GetParam(), true, {NE_A}), 0x42008136},
+           // The managed-NE check lists no unmanaged id: fewer managed
+           // ids than asked for.
+           {"the sink NE not managed", users.Token("cid-" + GetParam(), true, {NE_A}), 0x42005079},
        }) {
     m_c->Reset();
     asnfiber::AsnCreateFiberOnNEReq create;
