@@ -240,6 +240,13 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   const size_t n = pairs.size();
+  // Without progress reporting the command ends at once (no progress 100);
+  // the entries not processed count as failed, so a batch cut short is not
+  // answered as a success.
+  auto endCutShort = [&] {
+    result = static_cast<long>(BatchResult(n, rsp->createSuccessFiberList.Count()));
+    progress.UnRegister();
+  };
   size_t i = 0;
   for (const FiberEndPair& p : pairs) {
     ++i;
@@ -256,16 +263,16 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     log.WriteOperationLog(msg, user, static_cast<uint32_t>(r.m_ulResult), 0);
     VUDO_util::fibre::TNProgressIF* pi = VUDO_util::fibre::TNProgressIF::Instance();
     if (pi == nullptr) {
-      // Without progress reporting the batch stops here; the entries not
-      // processed count as failed.
       FiberTrace(1, "OnCreateFiberOnNE() VUDO_util::TNProgressIF::Instance() return null");
-      break;
+      endCutShort();
+      return;
     }
     pi->SendProgress(static_cast<int>(100 * i / n), nullptr);
     VUDO_util::ProgressMgr* mgr = VUDO_util::ProgressMgr::Instance();
     if (mgr == nullptr) {
       FiberTrace(1, "OnCreateFiberOnNE() VUDO_util::ProgressMgr::Instance() return null");
-      break;
+      endCutShort();
+      return;
     }
     if (mgr->IsTaskCanceled(task)) break;
   }
