@@ -197,6 +197,13 @@ TEST(FiberFilterRequest, DefaultRanges) {
   EXPECT_EQ("1956527999", cond.m_strBuildTimeEnd);
   EXPECT_TRUE(IsDefaultBuildTimeRange("631152000", "1956527999"));
   EXPECT_FALSE(IsDefaultBuildTimeRange("631152000", ""));
+  // Fields out of their range are normalised (month 13 is January of the
+  // next year); a time before 1970 converts to 0.
+  SetDate(*range->begintime, 2020, 13, 1, 0, 0, 0);
+  SetDate(*range->finishtime, 1960, 1, 1, 0, 0, 0);
+  ClientFilterReqAsn2Ems(times, cond);
+  EXPECT_EQ("1609459200", cond.m_strBuildTimeBegin);
+  EXPECT_EQ("0", cond.m_strBuildTimeEnd);
   unsetenv("TZ");
   tzset();
 }

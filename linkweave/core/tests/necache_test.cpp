@@ -306,7 +306,7 @@ std::string NeModifiedBody(const std::vector<std::pair<unsigned long, std::strin
   return body;
 }
 
-TEST_P(NeCache, NeModifiedEventRenamesEveryNamedEntry) {
+TEST_P(NeCache, NeModifiedEventRenamesTheNamedEntriesUpToTheFirstWithoutAName) {
   TNAdapterGuard guard;
   TNFiberAdapter::BuildNeInfoIndex({Record(NE_A, "A-old"), Record(NE_T, "T-old")});
   std::vector<std::pair<unsigned long, std::string>> written;
@@ -314,14 +314,16 @@ TEST_P(NeCache, NeModifiedEventRenamesEveryNamedEntry) {
     written.emplace_back(ne, name);
     return ne == NE_T ? 0x42008125u : 0u;
   };
-  VUDO_util::ReliableEventParam event(FIBER_EVENT_NE_MODIFIED,
-                                      NeModifiedBody({{NE_A, "A-new"}, {NE_B, ""}, {NE_T, "T-new"}}, true), 1, 1);
+  VUDO_util::ReliableEventParam event(
+      FIBER_EVENT_NE_MODIFIED, NeModifiedBody({{NE_A, "A-new"}, {NE_T, "T-new"}, {NE_B, ""}, {NE_A, "A-later"}}, true),
+      1, 1);
   const size_t mark = utiltest::Mark();
   OnNeModifyEvent(&event, writer);
-  // The entry without a name does not stop the later ones.
+  // The entry without a name ends the event: the entry after it is not read.
   EXPECT_EQ((std::vector<std::pair<unsigned long, std::string>>{{NE_A, "A-new"}, {NE_T, "T-new"}}), written);
   const auto lines = utiltest::Since(mark);
   EXPECT_TRUE(utiltest::Has(lines, "The notification of modify NE. neID=3145730, newname:"));
+  EXPECT_FALSE(utiltest::Has(lines, "newname:A-later"));
   EXPECT_TRUE(utiltest::Has(lines,
                             "FIBER_TRACE: 'TNFiberEventHandler::OnNeModify call TNFiberDBAccess::ModifyIDName "
                             "failed', errCode(1107329317)."));

@@ -126,6 +126,26 @@ std::vector<int> Fakes(const asnfiber::AsnNEFiberList& list) {
   return out;
 }
 
+// Before the process's progress manager starts (this test runs ahead of
+// the ones that start it), a create batch ends after its first entry: the
+// entries not processed count as failed, so the answer is no success, and no
+// progress 100 follows.
+TEST_P(OnNE, CreateBatchCutShortWithoutAProgressManager) {
+  ASSERT_EQ(nullptr, VUDO_util::ProgressMgr::Instance()) << "needs a process whose progress manager has not started";
+  lwtest::StartProcess();
+  lwtest::OnNeUsers users;
+  const std::string ann = users.Token("ann-" + GetParam(), true, {NE_A, NE_B, NE_P});
+  asnfiber::AsnCreateFiberOnNEReq create;
+  create.missionID = 6;
+  AddEntry(create.neFiberList, 41, AdmPort(NE_B, 2), PlainPort());  // nothing to do on the NEs: success
+  AddEntry(create.neFiberList, 42, AdmPort(NE_B, 3), PlainPort());  // not reached
+  auto created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create, ann);
+  EXPECT_EQ((std::vector<int>{41}), Fakes(created.createSuccessFiberList));
+  EXPECT_EQ(0u, created.createFailedFiberList.Count());
+  ASSERT_NE(nullptr, created.result->result.get());
+  EXPECT_EQ(0x42008121, created.result->result.get()->Value());
+}
+
 // The two commands as a client sends them (this process serves the module's
 // command table), with the token of a user who manages the NEs.
 TEST_P(OnNE, CreateAndDeleteCommands) {
@@ -186,7 +206,9 @@ TEST_P(OnNE, CommandsCheckTokenRightAndNEs) {
            // process without a token is a server process's).
            {"a token that is no token", "not-a-token", 0x42005076},
            {"no right", users.Token("ben-" + GetParam(), false, {NE_A, NE_B}), -1},
-           {"the sink NE not managed", users.Token("cid-" + GetParam(), true, {NE_A}), 0x42008136},
+           // The managed-NE check lists no unmanaged id: fewer managed
+           // ids than asked for.
+           {"the sink NE not managed", users.Token("cid-" + GetParam(), true, {NE_A}), 0x42005079},
        }) {
     m_c->Reset();
     asnfiber::AsnCreateFiberOnNEReq create;

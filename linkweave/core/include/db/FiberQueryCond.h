@@ -57,19 +57,6 @@ int BuildFiberIDCondition(const std::vector<int>& ids, std::string& condition, c
 // A filter of the fibre filter commands (the members the condition reads).
 struct FiberFilterCondition {
   std::string m_strName;
-  int m_iStmLevel = -1;
-  std::string m_strLengthBegin, m_strLengthEnd;
-  std::string m_strFailureRateBegin, m_strFailureRateEnd;
-  std::string m_strMttrBegin, m_strMttrEnd;
-  std::string m_strWaneBegin, m_strWaneEnd;
-  std::string m_strBuildTimeBegin, m_strBuildTimeEnd;
-  std::string m_strBuildPerson;
-  std::string m_strMaintainPerson;
-  int m_iFiberType = -1;
-  int m_iMaintenState = -1;
-  bool m_bFullMatch = false;
-  bool m_bCaseSensitive = false;
-
   // The ends (source, sink and a pass-through group matched at either end):
   // NE ids, and the one port wanted when a single end was given (port
   // 0x7FFFFFFF: no particular port).
@@ -79,12 +66,24 @@ struct FiberFilterCondition {
   ns_utilmib::TNCPPortIndex m_snkPortIndex{0, 0, -1, 0, -1, 0x7FFFFFFF};
   std::list<int> m_lstPassNeID;
   ns_utilmib::TNCPPortIndex m_passPortIndex{0, 0, -1, 0, -1, 0x7FFFFFFF};
+  int m_iStmLevel = -1;
+  std::string m_strLengthBegin, m_strLengthEnd;
+  std::string m_strFailureRateBegin, m_strFailureRateEnd;
+  std::string m_strMttrBegin, m_strMttrEnd;
+  std::string m_strWaneBegin, m_strWaneEnd;
+  std::string m_strBuildTimeBegin, m_strBuildTimeEnd;
+  std::string m_strBuildPerson;
+  std::string m_strMaintainPerson;
   std::string m_strCPName;     // board name at either end
   int m_iFiberAlarm = -1;      // alarm level wanted; -1 no alarm test
   bool m_bIgnoreInNe = false;  // leave out fibres inside one ONE or NE
-  int m_iOrderBy = 0;          // sort code
+  int m_iFiberType = -1;
+  int m_iMaintenState = -1;
+  int m_iOrderBy = 0;  // sort code
   bool m_bAscend = true;
-  bool m_bCommonEnter = true;    // false: only the ids of m_lstFiberID
+  bool m_bCommonEnter = true;  // false: only the ids of m_lstFiberID
+  bool m_bFullMatch = false;
+  bool m_bCaseSensitive = false;
   std::list<int> m_lstFiberID;  // candidate ids; empty: no id test
 };
 

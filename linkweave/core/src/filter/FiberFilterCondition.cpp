@@ -10,6 +10,7 @@
 #include "FiberConvert.h"
 #include "FiberFilterSql.h"
 #include "FiberTextConv.h"
+#include "VUDOTime.h"
 #include "asnglobal.h"
 #include "qcommon.h"
 #include "qinventoryfiber.h"
@@ -50,10 +51,21 @@ void CopyEndGroup(const refl::MayNullPointer<asnfiber::AsnFiberSrcSnkNEInfoList>
   ids.push_back(static_cast<int>(e.neId.Value()));
 }
 
-// Seconds since 1970 (UTC) of a date-time as unsigned decimal text.
+// Seconds since 1970 (UTC) of a date-time as unsigned decimal text: the
+// broken-down time, normalised, through the host's UTC conversion (0 for a
+// time it cannot convert).
 std::string SecondsText(const AsnDateTimeType& dt) {
-  time_t seconds = 0;
-  AsnDateTimeUTC2Time(dt, seconds);
+  tm t{};
+  t.tm_year = static_cast<int>(dt.year.Value()) - 1900;
+  t.tm_mon = static_cast<int>(dt.month.Value()) - 1;
+  t.tm_mday = static_cast<int>(dt.day.Value());
+  t.tm_hour = static_cast<int>(dt.hour.Value());
+  t.tm_min = static_cast<int>(dt.minute.Value());
+  t.tm_sec = static_cast<int>(dt.second.Value());
+  t.tm_isdst = -1;
+  timegm(&t);  // normalises the fields in place
+  int64_t seconds = 0;
+  VUDO_util::TEUTC2UTC(t, seconds);
   char buf[20];
   snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(seconds));
   return buf;

@@ -86,7 +86,8 @@ void AddError(AsnErrInfoReturn& result, const FiberEndPair& p, const TESingleRet
 }
 
 // The entries of a request and the managed-NE check of their ends: 0, the
-// check's code, 0x42008136 for an unmanaged NE or ONE.
+// check's code, 0x42008136 when the check names an unmanaged NE or ONE,
+// 0x42005079 when fewer ids come back managed than were asked for.
 unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEndPair>& pairs) {
   std::set<uint64_t> ids;
   // The ends on ONE shelves get the ONE of their board.
@@ -115,8 +116,7 @@ unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEn
   std::set<uint64_t> unmanaged;
   const int32_t rc = ns_satchel::UMGetManagedNE(ids, managed, unmanaged);
   if (rc != 0) return static_cast<unsigned int>(rc);
-  for (uint64_t id : ids)
-    if (managed.count(id) == 0) return FIBER_ERR_NE_NOT_EXIST;
+  if (!unmanaged.empty()) return FIBER_ERR_NE_NOT_EXIST;
   if (ids.size() > managed.size()) return lwcaller::kRefused;
   return 0;
 }
@@ -176,6 +176,7 @@ TESingleReturn DeleteFiberOnNE(const TNCPPortIndex& src, const TNCPPortIndex& sn
 }
 
 void BuildFiberEndsText(const TNCPPortIndex& src, const TNCPPortIndex& snk, std::string& out) {
+  if (FiberLangRes::Instance() == nullptr) return;
   const std::string comma = FiberLangRes::GetResStr("CIRCUIT_SYMBOL_COMMA");
   const std::string colon = FiberLangRes::GetResStr("CIRCUIT_SYMBOL_COLON");
   std::string text;
@@ -229,6 +230,8 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   VUDO_util::TEOperErrorLogGuard operation;
   CmdMSG* msg = task->GetCurReqMsg();
+  VUDO_util::ClientMissionID mission(static_cast<int32_t>(req->missionID.Value()), msg);
+  (void)mission;
   VUDO_util::fibre::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
   std::list<FiberEndPair> pairs;
   const unsigned int checked = ReadEntries(req->neFiberList, pairs);
@@ -237,6 +240,13 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   const size_t n = pairs.size();
+  // Without progress reporting the command ends at once (no progress 100);
+  // the entries not processed count as failed, so a batch cut short is not
+  // answered as a success.
+  auto endCutShort = [&] {
+    result = static_cast<long>(BatchResult(n, rsp->createSuccessFiberList.Count()));
+    progress.UnRegister();
+  };
   size_t i = 0;
   for (const FiberEndPair& p : pairs) {
     ++i;
@@ -253,16 +263,16 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     log.WriteOperationLog(msg, user, static_cast<uint32_t>(r.m_ulResult), 0);
     VUDO_util::fibre::TNProgressIF* pi = VUDO_util::fibre::TNProgressIF::Instance();
     if (pi == nullptr) {
-      // Without progress reporting the batch stops here; the entries not
-      // processed count as failed.
       FiberTrace(1, "OnCreateFiberOnNE() VUDO_util::TNProgressIF::Instance() return null");
-      break;
+      endCutShort();
+      return;
     }
     pi->SendProgress(static_cast<int>(100 * i / n), nullptr);
     VUDO_util::ProgressMgr* mgr = VUDO_util::ProgressMgr::Instance();
     if (mgr == nullptr) {
       FiberTrace(1, "OnCreateFiberOnNE() VUDO_util::ProgressMgr::Instance() return null");
-      break;
+      endCutShort();
+      return;
     }
     if (mgr->IsTaskCanceled(task)) break;
   }
