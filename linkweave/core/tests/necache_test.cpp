@@ -314,9 +314,10 @@ TEST_P(NeCache, NeModifiedEventRenamesTheNamedEntriesUpToTheFirstWithoutAName) {
     written.emplace_back(ne, name);
     return ne == NE_T ? 0x42008125u : 0u;
   };
-  VUDO_util::ReliableEventParam event(
-      FIBER_EVENT_NE_MODIFIED, NeModifiedBody({{NE_A, "A-new"}, {NE_T, "T-new"}, {NE_B, ""}, {NE_A, "A-later"}}, true),
-      1, 1);
+  VUDO_util::ReliableEventParam event(FIBER_EVENT_NE_MODIFIED,
+                                      NeModifiedBody({{NE_A, "A-new"}, {NE_T, "T-new"}, {NE_B, ""}, {NE_A, "A-later"}},
+                                                     true),
+                                      1, 1);
   const size_t mark = utiltest::Mark();
   OnNeModifyEvent(&event, writer);
   // The entry without a name ends the event: the entry after it is not read.
