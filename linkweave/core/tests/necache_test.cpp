@@ -306,7 +306,7 @@ std::string NeModifiedBody(const std::vector<std::pair<unsigned long, std::strin
   return body;
 }
 
-TEST_P(NeCache, NeModifiedEventRenamesTheNamedEntriesUpToTheFirstWithoutAName) {
+TEST_P(NeCache, NeModifiedEventRenamesEveryNamedEntry) {
   TNAdapterGuard guard;
   TNFiberAdapter::BuildNeInfoIndex({Record(NE_A, "A-old"), Record(NE_T, "T-old")});
   std::vector<std::pair<unsigned long, std::string>> written;
@@ -315,16 +315,13 @@ TEST_P(NeCache, NeModifiedEventRenamesTheNamedEntriesUpToTheFirstWithoutAName) {
     return ne == NE_T ? 0x42008125u : 0u;
   };
   VUDO_util::ReliableEventParam event(FIBER_EVENT_NE_MODIFIED,
-                                      NeModifiedBody({{NE_A, "A-new"}, {NE_T, "T-new"}, {NE_B, ""}, {NE_A, "A-later"}},
-                                                     true),
-                                      1, 1);
+                                      NeModifiedBody({{NE_A, "A-new"}, {NE_B, ""}, {NE_T, "T-new"}}, true), 1, 1);
   const size_t mark = utiltest::Mark();
   OnNeModifyEvent(&event, writer);
-  // The entry without a name ends the event: the entry after it is not read.
+  // The entry without a name does not stop the later ones.
   EXPECT_EQ((std::vector<std::pair<unsigned long, std::string>>{{NE_A, "A-new"}, {NE_T, "T-new"}}), written);
   const auto lines = utiltest::Since(mark);
   EXPECT_TRUE(utiltest::Has(lines, "The notification of modify NE. neID=3145730, newname:"));
-  EXPECT_FALSE(utiltest::Has(lines, "newname:A-later"));
   EXPECT_TRUE(utiltest::Has(lines,
                             "FIBER_TRACE: 'TNFiberEventHandler::OnNeModify call TNFiberDBAccess::ModifyIDName "
                             "failed', errCode(1107329317)."));

@@ -166,8 +166,9 @@ void OnNeModifyEvent(const VUDO_util::ReliableEventParam* param, const FiberNeNa
     const unsigned long neID = static_cast<unsigned long>(static_cast<long long>(info.neID));
     const std::string name(info.name.c_str(), info.name.Len());
     FiberTrace(1, "The notification of modify NE. neID=%d, newname:%s", static_cast<int>(neID), name.c_str());
-    // An entry without a name ends the event: later entries are not read.
-    if (name.empty()) return;
+    // An entry without a name changes nothing; the later entries of the
+    // event still carry renames.
+    if (name.empty()) continue;
     const unsigned int rc = writeName ? writeName(neID, name) : static_cast<unsigned int>(ZETO_ERR_NOT_SUPPORTED);
     if (rc != 0) FiberTraceStep("TNFiberEventHandler::OnNeModify call TNFiberDBAccess::ModifyIDName failed", rc);
     TNFiberAdapter::UpdateNeMap(neID);
