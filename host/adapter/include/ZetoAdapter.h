@@ -70,11 +70,19 @@ class ZetoProtocolAdapter {
 // Base of the message adapters that translate a source message into sinks.
 class TEMessageAdapter {
  public:
-  TEMessageAdapter(unsigned long srcAdapter = 0, unsigned long sinkAdapter = 0)
-      : m_ulSrcAdapter(srcAdapter), m_ulSinkAdapter(sinkAdapter) {}
+  // The protocol adapter the adapter's source messages come from and the one
+  // its sink messages go to (either may be null). The sink's protocol id is
+  // taken here: a protocol adapter whose Destroy deletes it leaves the
+  // pointer stale, and the id is what the choice of an adapter compares.
+  TEMessageAdapter(ZetoProtocolAdapter* srcAdapter = nullptr, ZetoProtocolAdapter* sinkAdapter = nullptr)
+      : m_pSrcAdapter(srcAdapter),
+        m_pSinkAdapter(sinkAdapter),
+        m_ulSinkProtocolID(sinkAdapter != nullptr ? sinkAdapter->GetProtocolID() : 0) {}
   virtual ~TEMessageAdapter() = default;
-  unsigned long GetSrcAdapter() const { return m_ulSrcAdapter; }
-  unsigned long GetSinkAdapter() const { return m_ulSinkAdapter; }
+  ZetoProtocolAdapter* GetSrcAdapter() const { return m_pSrcAdapter; }
+  ZetoProtocolAdapter* GetSinkAdapter() const { return m_pSinkAdapter; }
+  // The sink protocol adapter's id (0 without a sink).
+  unsigned long GetSinkProtocolID() const { return m_ulSinkProtocolID; }
   // Whether the adapter translates the message: none here.
   virtual bool CanTranslate(TEMessage* message) {
     (void)message;
@@ -110,8 +118,9 @@ class TEMessageAdapter {
   virtual int RegisterMessage(TEMessage* source, TEMessage* sink);
 
  private:
-  unsigned long m_ulSrcAdapter;
-  unsigned long m_ulSinkAdapter;
+  ZetoProtocolAdapter* m_pSrcAdapter;
+  ZetoProtocolAdapter* m_pSinkAdapter;
+  unsigned long m_ulSinkProtocolID;
 };
 
 class TEAdapterManager {

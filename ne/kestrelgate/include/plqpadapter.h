@@ -86,7 +86,7 @@ class TEPLQPProtocolAdapter : public TEProtocolAdapter {
 // Base of the hosting module's PLQP message adapters.
 class ZetoPLQPMessageAdapter : public TEAsn1MessageAdapter {
  public:
-  ZetoPLQPMessageAdapter() : TEAsn1MessageAdapter(4, "ZetoPLQPMessageAdapter") { TEPLQPProtocolAdapter::Instance(); }
+  ZetoPLQPMessageAdapter() : TEAsn1MessageAdapter(TEPLQPProtocolAdapter::Instance(), "ZetoPLQPMessageAdapter") {}
   // A TEAsn1Message whose version the adapter supports; the refusals are
   // printed.
   bool CanTranslate(TEMessage* message) override;

@@ -14,7 +14,8 @@ class ZetoTL1Msg;
 
 class ZetoTL1MessageAdapter : public TEAsn1MessageAdapter {
  public:
-  ZetoTL1MessageAdapter() : TEAsn1MessageAdapter(10, "ZetoTL1MessageAdapter") {}
+  // Sink: ZetoTL1ProtocolAdapter::Instance().
+  ZetoTL1MessageAdapter();
   ~ZetoTL1MessageAdapter() override;
   int HandleMessage(TEMessage*) override { return -1; }
   int HandleResponse(TEMessage*, TEMessage*, void*, bool) override { return -1; }
