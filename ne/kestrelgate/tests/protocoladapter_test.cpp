@@ -122,6 +122,71 @@ TEST_F(ProtocolAdapter, NeIdsOfQxBuffers) {
   EXPECT_TRUE(Logged("TELyrexMsgReceiveHandler::GetNEIDFromBuff Get packet head error : -2"));
 }
 
+std::string Response(const char* sid);
+
+// A handler's own GetNEIDFromBuff reads received data by their source NE and
+// data being sent by their destination, through the handler's class.
+TEST_F(ProtocolAdapter, HandlersNameTheNeOfTheirData) {
+  const std::vector<unsigned char> packet = {0, 9, 0, 1, 0, 5, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  Recv r;
+  Send s;
+  TELyrexMsgReceiveHandler* rh = &r;
+  TELyrexMsgSendHandler* sh = &s;
+  struct Case {
+    uint32_t protocol;
+    std::vector<unsigned char> buf;
+    uint64_t recv, send;
+  } cases[] = {
+      {3, packet, 0x00050002, 0x00090001},
+      {5, packet, 0x00050002, 0x00090001},
+      {3, std::vector<unsigned char>(packet.begin(), packet.begin() + 15), 0, 0},
+      {6, packet, 0, 0},
+      {10, Tl1Frame(Response("NE7")), 0x00070001u, 0x00070001u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.recv, rh->GetNEIDFromBuff(c.protocol, c.buf)) << c.protocol << "/" << c.buf.size();
+    EXPECT_EQ(c.send, sh->GetNEIDFromBuff(c.protocol, c.buf)) << c.protocol << "/" << c.buf.size();
+  }
+}
+
+// The four registration operations are the adapter's own: a protocol adapter
+// that has its own is reached through the base.
+TEST_F(ProtocolAdapter, RegistrationOperationsAreTheAdaptersOwn) {
+  struct Counting : TEProtocolAdapter {
+    Counting() : TEProtocolAdapter(9) {}
+    void RegMessageReceiveHandler(TELyrexMsgReceiveHandler* h) override {
+      ++calls;
+      TEProtocolAdapter::RegMessageReceiveHandler(h);
+    }
+    void UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* h) override {
+      ++calls;
+      TEProtocolAdapter::UnRegMessageReceiveHandler(h);
+    }
+    void RegMessageSendHandler(TELyrexMsgSendHandler* h) override {
+      ++calls;
+      TEProtocolAdapter::RegMessageSendHandler(h);
+    }
+    void UnRegMessageSendHandler(TELyrexMsgSendHandler* h) override {
+      ++calls;
+      TEProtocolAdapter::UnRegMessageSendHandler(h);
+    }
+    int calls = 0;
+  } counting;
+  TEProtocolAdapter* base = &counting;
+  Recv r;
+  Send s;
+  base->RegMessageReceiveHandler(&r);
+  base->RegMessageSendHandler(&s);
+  KeyInfoForHandle key{9, 1, 1, 3, 1};
+  std::vector<unsigned char> buf(3, 1);
+  EXPECT_EQ(0, base->HandleReceiveMessage(&key, buf));
+  EXPECT_EQ(0, base->HandleSendMessage(&key, buf.data(), buf.size()));
+  base->UnRegMessageReceiveHandler(&r);
+  base->UnRegMessageSendHandler(&s);
+  EXPECT_EQ(4, counting.calls);
+  EXPECT_EQ(-1, base->HandleReceiveMessage(&key, buf));
+}
+
 std::string Response(const char* sid) {
   return std::string("\r\n\n   ") + sid + " 26-12-28 10:20:30\r\nM  101 COMPLD\r\n;";
 }
