@@ -44,5 +44,5 @@ class ZetoTL1MessageAdapter : public TEAsn1MessageAdapter {
 // Registers a report adapter for a command key at load time.
 class ZetoInitTL1MsgAdapter {
  public:
-  ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter);
+  ZetoInitTL1MsgAdapter(const std::string& key, ZetoTL1MessageAdapter* adapter);
 };

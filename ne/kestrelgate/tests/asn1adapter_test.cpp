@@ -669,6 +669,14 @@ class Tl1Bare : public ZetoTL1MessageAdapter {
   bool IsVersionSupport(TEAsn1Message*) override { return true; }
 };
 
+// A TL1 message adapter registered by its registration object is the TL1
+// adapter's report adapter of its command.
+TEST(Asn1Register, TheTl1RegistrationObjectRegistersItsAdapter) {
+  static Tl1Bare* reports = new Tl1Bare();  // registered for the process
+  ZetoInitTL1MsgAdapter init("REPT-ASN1-INIT-TEST", reports);
+  EXPECT_EQ(reports, ZetoTL1ProtocolAdapter::Instance()->GetMessageAdapter("REPT-ASN1-INIT-TEST"));
+}
+
 TEST(Asn1Asserts, EachCheckNamesItsLine) {
   Qx5Bare qx5;
   SmpBare smp;

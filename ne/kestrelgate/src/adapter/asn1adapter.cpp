@@ -530,7 +530,7 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
   return RegisterMessage(dynamic_cast<TEAsn1Message*>(source), dynamic_cast<ZetoTL1Msg*>(sink));
 }
 
-ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter) {
+ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, ZetoTL1MessageAdapter* adapter) {
   if (adapter == nullptr)
     LyrexAdapterAssertReport(__FILE__, kTl1InitLine, "pMsgAdapter != NULL",
                              "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter,TL1消息适配器为空");
