@@ -54,6 +54,31 @@ class ZetoProtocolAdapter {
   unsigned long GetProtocolID() const { return m_ulProtocolID; }
   // The next serial of this adapter (1, 2, ...; 0 is skipped on wrap).
   virtual unsigned long RequireMessageSerial();
+  // The message operations of a protocol: cancelling a message, handling
+  // one (a request is sent, an answer or report handed on), sending one
+  // (on the connection the adapter finds, or on a given one) and taking
+  // the bytes received on a connection (how many it consumed). Not
+  // supported here: -1.
+  virtual unsigned long CancelMessage(TEMessage* message) {
+    (void)message;
+    return static_cast<unsigned long>(-1);
+  }
+  virtual unsigned long HandleMessage(TEMessage* message) {
+    (void)message;
+    return static_cast<unsigned long>(-1);
+  }
+  virtual unsigned long SendMessage(TEMessage* message) {
+    (void)message;
+    return static_cast<unsigned long>(-1);
+  }
+  virtual unsigned long SendMessage(int handle, TEMessage* message) {
+    (void)handle, (void)message;
+    return static_cast<unsigned long>(-1);
+  }
+  virtual int CheckMessageValid(int handle, const std::vector<unsigned char>& data) {
+    (void)handle, (void)data;
+    return -1;
+  }
   // Whether the answer to a synchronous request of one sink is handed to its
   // waiting task on the thread that reads it, rather than queued for the
   // framework's workers: the task then waits for it in a blocking read of

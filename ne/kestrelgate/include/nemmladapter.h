@@ -46,10 +46,9 @@ class TENeMmlProtocolAdapter : public TEProtocolAdapter {
 
   // The framework's message operations: MML goes out only as command texts
   // (SendMessage below) and comes in only as bytes.
-  int CancelMessage(TEMessage*) { return 0; }
-  int HandleMessage(TEMessage*) { return 0; }
-  int SendMessage(TEMessage*) { return -1; }
-  int SendMessage(int, TEMessage*) { return -1; }
+  unsigned long CancelMessage(TEMessage*) override { return 0; }
+  unsigned long HandleMessage(TEMessage*) override { return 0; }
+  using TEProtocolAdapter::SendMessage;
   // The text as one Qx packet of type 3: the send path's result.
   int SendMessage(int handle, unsigned long neId, std::string& text);
   // One packet at the front: its length, 0 when more are needed, -2 under

@@ -63,6 +63,13 @@ class TEProtocolAdapter : public ZetoProtocolAdapter {
   explicit TEProtocolAdapter(unsigned long protocolId) : ZetoProtocolAdapter(protocolId) {}
   ~TEProtocolAdapter() override = default;
 
+  // The framework's message operations, not supported here: -1.
+  unsigned long CancelMessage(TEMessage*) override { return static_cast<unsigned long>(-1); }
+  unsigned long HandleMessage(TEMessage*) override { return static_cast<unsigned long>(-1); }
+  unsigned long SendMessage(TEMessage*) override { return static_cast<unsigned long>(-1); }
+  unsigned long SendMessage(int, TEMessage*) override { return static_cast<unsigned long>(-1); }
+  int CheckMessageValid(int, const std::vector<unsigned char>&) override { return -1; }
+
   // Add a handler to (or remove it from) its set under the handler mutex.
   virtual void RegMessageReceiveHandler(TELyrexMsgReceiveHandler* handler);
   virtual void UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* handler);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,8 +13,12 @@
 #include "TEAsyncIOMgr.h"
 #include "TESensitiveCmdList.h"
 #include "lyrexadaptertrace.h"
+#include "nemmladapter.h"
+#include "plqpadapter.h"
 #include "support/TraceCapture.h"
 #include "teprotocoladapter.h"
+#include "tesmpcontrolprotocol.h"
+#include "tl1protocolmgr.h"
 
 namespace {
 
@@ -206,6 +211,43 @@ TEST_F(ProtocolAdapter, NeIdsOfTl1Frames) {
   EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(Tl1Frame("\"ACT-USER Secr3t")));
   EXPECT_TRUE(Logged("Can't parse the TL1 string"));
   for (const auto& l : kgtest::TraceCapture::Lines()) EXPECT_EQ(std::string::npos, l.find("Secr3t")) << l;
+}
+
+// The framework's message operations are each protocol adapter's own,
+// reached through the framework's base: -1 where the adapter does not
+// support them.
+TEST_F(ProtocolAdapter, MessageOperationsThroughTheFrameworksBase) {
+  const unsigned long none = static_cast<unsigned long>(-1);
+  struct Case {
+    const char* name;
+    ZetoProtocolAdapter* adapter;
+    unsigned long cancel, handle, send, sendOn;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"base", &adapter, none, none, none, none},
+           {"ne mml", TENeMmlProtocolAdapter::Instance(), 0, 0, none, none},
+           {"plqp (no message)", TEPLQPProtocolAdapter::Instance(), 0, none, 0, 0},
+           {"smp (no message)", TESMPControlProtocolAdapter::Instance(), 0, none, none, none},
+           {"tl1 (no message)", ZetoTL1ProtocolAdapter::Instance(), 0, ZETO_ADAPTER_WRONG_TYPE, ZETO_ADAPTER_WRONG_TYPE,
+            ZETO_ADAPTER_NO_CONNECTION},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.cancel, c.adapter->CancelMessage(nullptr));
+    EXPECT_EQ(c.handle, c.adapter->HandleMessage(nullptr));
+    EXPECT_EQ(c.send, c.adapter->SendMessage(nullptr));
+    EXPECT_EQ(c.sendOn, c.adapter->SendMessage(-1, nullptr));
+  }
+  // The byte-vector check: -1 on the base and on PLQP, whose own takes a
+  // length too.
+  const std::vector<unsigned char> bytes(20, 0);
+  ZetoProtocolAdapter* base = &adapter;
+  EXPECT_EQ(-1, base->CheckMessageValid(3, bytes));
+  base = TEPLQPProtocolAdapter::Instance();
+  EXPECT_EQ(-1, base->CheckMessageValid(3, bytes));
+  TENeMmlProtocolAdapter::Destroy();
+  TEPLQPProtocolAdapter::Destroy();
+  TESMPControlProtocolAdapter::Destroy();
+  ZetoTL1ProtocolAdapter::Destroy();
 }
 
 }  // namespace
