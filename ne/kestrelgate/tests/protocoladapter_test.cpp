@@ -244,6 +244,12 @@ TEST_F(ProtocolAdapter, MessageOperationsThroughTheFrameworksBase) {
   EXPECT_EQ(-1, base->CheckMessageValid(3, bytes));
   base = TEPLQPProtocolAdapter::Instance();
   EXPECT_EQ(-1, base->CheckMessageValid(3, bytes));
+  // NE MML's own check: under 16 bytes -2, a part of a packet 0.
+  base = TENeMmlProtocolAdapter::Instance();
+  EXPECT_EQ(-2, base->CheckMessageValid(3, std::vector<unsigned char>(15, 0)));
+  std::vector<unsigned char> partial = {0, 9, 0, 1, 0, 5, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(TENeMmlProtocolAdapter::Instance()->CheckMessageValid(3, partial),
+            base->CheckMessageValid(3, std::vector<unsigned char>(partial)));
   TENeMmlProtocolAdapter::Destroy();
   TEPLQPProtocolAdapter::Destroy();
   TESMPControlProtocolAdapter::Destroy();
