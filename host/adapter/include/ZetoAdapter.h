@@ -54,9 +54,31 @@ class ZetoProtocolAdapter {
   unsigned long GetProtocolID() const { return m_ulProtocolID; }
   // The next serial of this adapter (1, 2, ...; 0 is skipped on wrap).
   virtual unsigned long RequireMessageSerial();
-  // Takes a message handed on to the adapter (TEMessage::HandleMessage):
-  // not supported here, -1.
-  virtual unsigned long HandleMessage(TEMessage* message);
+  // The message operations of a protocol: cancelling a message, handling
+  // one (a request is sent, an answer or report handed on), sending one
+  // (on the connection the adapter finds, or on a given one) and taking
+  // the bytes received on a connection (how many it consumed). Not
+  // supported here: -1.
+  virtual unsigned long CancelMessage(TEMessage* message) {
+    (void)message;
+    return static_cast<unsigned long>(-1);
+  }
+  virtual unsigned long HandleMessage(TEMessage* message) {
+    (void)message;
+    return static_cast<unsigned long>(-1);
+  }
+  virtual unsigned long SendMessage(TEMessage* message) {
+    (void)message;
+    return static_cast<unsigned long>(-1);
+  }
+  virtual unsigned long SendMessage(int handle, TEMessage* message) {
+    (void)handle, (void)message;
+    return static_cast<unsigned long>(-1);
+  }
+  virtual int CheckMessageValid(int handle, const std::vector<unsigned char>& data) {
+    (void)handle, (void)data;
+    return -1;
+  }
   // Whether the answer to a synchronous request of one sink is handed to its
   // waiting task on the thread that reads it, rather than queued for the
   // framework's workers: the task then waits for it in a blocking read of
@@ -73,11 +95,19 @@ class ZetoProtocolAdapter {
 // Base of the message adapters that translate a source message into sinks.
 class TEMessageAdapter {
  public:
-  TEMessageAdapter(unsigned long srcAdapter = 0, unsigned long sinkAdapter = 0)
-      : m_ulSrcAdapter(srcAdapter), m_ulSinkAdapter(sinkAdapter) {}
+  // The protocol adapter the adapter's source messages come from and the one
+  // its sink messages go to (either may be null). The sink's protocol id is
+  // taken here: a protocol adapter whose Destroy deletes it leaves the
+  // pointer stale, and the id is what the choice of an adapter compares.
+  TEMessageAdapter(ZetoProtocolAdapter* srcAdapter = nullptr, ZetoProtocolAdapter* sinkAdapter = nullptr)
+      : m_pSrcAdapter(srcAdapter),
+        m_pSinkAdapter(sinkAdapter),
+        m_ulSinkProtocolID(sinkAdapter != nullptr ? sinkAdapter->GetProtocolID() : 0) {}
   virtual ~TEMessageAdapter() = default;
-  unsigned long GetSrcAdapter() const { return m_ulSrcAdapter; }
-  unsigned long GetSinkAdapter() const { return m_ulSinkAdapter; }
+  ZetoProtocolAdapter* GetSrcAdapter() const { return m_pSrcAdapter; }
+  ZetoProtocolAdapter* GetSinkAdapter() const { return m_pSinkAdapter; }
+  // The sink protocol adapter's id (0 without a sink).
+  unsigned long GetSinkProtocolID() const { return m_ulSinkProtocolID; }
   // Whether the adapter translates the message: none here.
   virtual bool CanTranslate(TEMessage* message) {
     (void)message;
@@ -113,8 +143,9 @@ class TEMessageAdapter {
   virtual int RegisterMessage(TEMessage* source, TEMessage* sink);
 
  private:
-  unsigned long m_ulSrcAdapter;
-  unsigned long m_ulSinkAdapter;
+  ZetoProtocolAdapter* m_pSrcAdapter;
+  ZetoProtocolAdapter* m_pSinkAdapter;
+  unsigned long m_ulSinkProtocolID;
 };
 
 class TEAdapterManager {

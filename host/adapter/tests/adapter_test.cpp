@@ -387,7 +387,7 @@ TEST(MessageAdapters, AMessageHandedBackThroughAnotherIsRefused) {
 }
 
 TEST(MessageAdapters, ListedForTheirClassInRegistrationOrder) {
-  TEMessageAdapter a(1, 2), b(1, 3), c(1, 4);
+  TEMessageAdapter a, b, c;
   const ZetoAdapterRuntimeClass* first = ZETO_ADAPTER_RUNTIME_CLASS(FirstKind);
   FirstKind one;
   SecondKind two;
@@ -422,7 +422,12 @@ TEST(MessageAdapters, ListedForTheirClassInRegistrationOrder) {
 // The framework's own adapter operations: it translates nothing, and
 // registers a sink only for a source the maps hold.
 TEST(MessageAdapters, FrameworkDefaults) {
-  TEMessageAdapter adapter(1, 2);
+  ZetoProtocolAdapter from(1), to(2);
+  TEMessageAdapter adapter(&from, &to);
+  EXPECT_EQ(&from, adapter.GetSrcAdapter());
+  EXPECT_EQ(&to, adapter.GetSinkAdapter());
+  EXPECT_EQ(2u, adapter.GetSinkProtocolID());
+  EXPECT_EQ(0u, TEMessageAdapter().GetSinkProtocolID());
   FirstKind source, sink, stray;
   source.SetMessageSerial(4101);
   sink.SetMessageSerial(4102);

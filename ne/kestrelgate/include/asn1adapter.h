@@ -136,12 +136,15 @@ class TEAsn1Message : public TaskAsn1Message {
   ZetoTarget* m_pTargetId = nullptr;
 };
 
-// Base of the message adapters of the task side: source protocol 1 (the
-// task side) unless the class says otherwise, sink protocol as it says.
+// Base of the message adapters of the task side: the source is the
+// framework's protocol adapter of id 1 (null when none is registered) unless
+// the class says otherwise, the sink the protocol adapter the class names.
 class TEAsn1MessageAdapter : public TEMessageAdapter {
  public:
-  TEAsn1MessageAdapter(unsigned long sinkProtocol, const char* className, unsigned long srcProtocol = 1)
-      : TEMessageAdapter(srcProtocol, sinkProtocol), m_pClassName(className) {}
+  TEAsn1MessageAdapter(ZetoProtocolAdapter* sink, const char* className)
+      : TEAsn1MessageAdapter(sink, className, TEAdapterManager::Instance()->GetProtocolAdapter(1)) {}
+  TEAsn1MessageAdapter(ZetoProtocolAdapter* sink, const char* className, ZetoProtocolAdapter* source)
+      : TEMessageAdapter(source, sink), m_pClassName(className) {}
   // A TEAsn1Message whose version the adapter supports.
   bool CanTranslate(TEMessage* message) override;
   virtual bool IsVersionSupport(TEAsn1Message* message) = 0;
@@ -174,7 +177,8 @@ class TEAsn1ConvertAdapter : public TEAsn1MessageAdapter {
 
 class TEAsn1Qx5MessageAdapter : public TEAsn1ConvertAdapter {
  public:
-  TEAsn1Qx5MessageAdapter() : TEAsn1ConvertAdapter(3, "TEAsn1Qx5MessageAdapter") {}
+  // Sink: TEQx5ProtocolAdapter::Instance().
+  TEAsn1Qx5MessageAdapter();
   // Checks (last answer, both messages present), then HandleResponseImpl.
   int HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) override;
   int HandleReport(TEMessage* report) override;
@@ -189,7 +193,8 @@ class TEAsn1Qx5MessageAdapter : public TEAsn1ConvertAdapter {
 
 class TEAsn1Qx4MessageAdapter : public TEAsn1MessageAdapter {
  public:
-  TEAsn1Qx4MessageAdapter() : TEAsn1MessageAdapter(2, "TEAsn1Qx4MessageAdapter") {}
+  // Sink: TEQx4ProtocolAdapter::Instance().
+  TEAsn1Qx4MessageAdapter();
   int HandleMessage(TEMessage*) override { return -1; }
   int HandleResponse(TEMessage*, TEMessage*, void*, bool) override { return -1; }
   int HandleReport(TEMessage*) override { return -1; }

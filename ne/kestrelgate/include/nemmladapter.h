@@ -46,15 +46,20 @@ class TENeMmlProtocolAdapter : public TEProtocolAdapter {
 
   // The framework's message operations: MML goes out only as command texts
   // (SendMessage below) and comes in only as bytes.
-  int CancelMessage(TEMessage*) { return 0; }
+  unsigned long CancelMessage(TEMessage*) override { return 0; }
   unsigned long HandleMessage(TEMessage*) override { return 0; }
-  int SendMessage(TEMessage*) { return -1; }
-  int SendMessage(int, TEMessage*) { return -1; }
+  using TEProtocolAdapter::SendMessage;
   // The text as one Qx packet of type 3: the send path's result.
   int SendMessage(int handle, unsigned long neId, std::string& text);
   // One packet at the front: its length, 0 when more are needed, -2 under
   // 16 bytes, -5 for a packet that does not read or an unknown type.
   int CheckMessageValid(int handle, std::vector<unsigned char>& bytes);
+  // The same for bytes the caller keeps read-only (the framework's form): a
+  // receive handler gets a copy of them.
+  int CheckMessageValid(int handle, const std::vector<unsigned char>& bytes) override {
+    std::vector<unsigned char> copy(bytes);
+    return CheckMessageValid(handle, copy);
+  }
   void RegisterDownInfo(TENeMmlCommuInfo* info);
   // Removes the object's entries and deletes it when it was listed; an
   // object that was not listed is left to its owner.

@@ -54,13 +54,14 @@ class TEPLQPProtocolAdapter : public TEProtocolAdapter {
 
   // The framework's message operations: PLQP messages are sent only as
   // prepared Qx packets (SendMessage below) and received only as bytes.
-  int CancelMessage(TEMessage*) { return 0; }
+  unsigned long CancelMessage(TEMessage*) override { return 0; }
   unsigned long HandleMessage(TEMessage* message) override {
-    return static_cast<unsigned long>(message != nullptr ? message->HandleMessage() : -1);
+    return message != nullptr ? static_cast<unsigned long>(message->HandleMessage()) : static_cast<unsigned long>(-1);
   }
-  int SendMessage(TEMessage*) { return 0; }
-  int SendMessage(int, TEMessage*) { return 0; }
-  int CheckMessageValid(int, std::vector<unsigned char>&) { return -1; }
+  unsigned long SendMessage(TEMessage*) override { return 0; }
+  unsigned long SendMessage(int, TEMessage*) override { return 0; }
+  // The byte-vector form is the base's (-1).
+  using TEProtocolAdapter::CheckMessageValid;
 
   // Sends the packet (its head, in host order, is converted in place): 0,
   // 0x10000010 (no GNE, busy GNE, no connection), 0x9106 (NE not logged in,
@@ -88,7 +89,7 @@ class TEPLQPProtocolAdapter : public TEProtocolAdapter {
 // Base of the hosting module's PLQP message adapters.
 class ZetoPLQPMessageAdapter : public TEAsn1MessageAdapter {
  public:
-  ZetoPLQPMessageAdapter() : TEAsn1MessageAdapter(4, "ZetoPLQPMessageAdapter") { TEPLQPProtocolAdapter::Instance(); }
+  ZetoPLQPMessageAdapter() : TEAsn1MessageAdapter(TEPLQPProtocolAdapter::Instance(), "ZetoPLQPMessageAdapter") {}
   // A TEAsn1Message whose version the adapter supports; the refusals are
   // printed.
   bool CanTranslate(TEMessage* message) override;

@@ -124,11 +124,11 @@ class TEQx4ProtocolAdapter : public TEProtocolAdapter {
   unsigned long RequireMessageSerial() override;
   unsigned long HandleMessage(TEMessage* message) override;
   // The Qx5 adapter's checks (GNE, connection, NMID, login), then the send.
-  unsigned long SendMessage(TEMessage* message);
+  unsigned long SendMessage(TEMessage* message) override;
   // 0x4101800B without commands; 0x10000014 for a command whose data do not
   // fit the one-byte length (it is refused, not cut).
-  unsigned long SendMessage(int handle, TEMessage* message);
-  int CheckMessageValid(int handle, const std::vector<unsigned char>& data);
+  unsigned long SendMessage(int handle, TEMessage* message) override;
+  int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override;
 
   // Report adapters by key; the first registration of a key stays.
   void AddRptMsgAdapter(unsigned short key, TEMessageAdapter* adapter);

@@ -33,14 +33,14 @@ class TEQx5ProtocolAdapter : public TEProtocolAdapter, public TEQxMessageHandler
   // Checks GNE, connection, NMID and login, then sends: 0, 0x4101800F
   // empty, 0x10000010 no GNE or connection, 0x41018010 NMID refused,
   // 0x9106 NE not logged in, or the link layer's result.
-  unsigned long SendMessage(TEMessage* message);
+  unsigned long SendMessage(TEMessage* message) override;
   // Serialises and hands the stream to the link layer for `handle`.
-  unsigned long SendMessage(int handle, TEMessage* message);
-  unsigned long CancelMessage(TEMessage* message);
+  unsigned long SendMessage(int handle, TEMessage* message) override;
+  unsigned long CancelMessage(TEMessage* message) override;
 
   // The bytes of the first Qx packet in data, handled by the link layer:
   // consumed, 0 for more, negative when the stream is broken.
-  int CheckMessageValid(int handle, const std::vector<unsigned char>& data);
+  int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override;
 
   // Report adapters by command code; a later registration replaces.
   void AddRptMsgAdapter(unsigned short code, TEMessageAdapter* adapter);

@@ -30,6 +30,10 @@ class TELyrexMsghandler {
 
 class TELyrexMsgReceiveHandler : public TELyrexMsghandler {
  public:
+  // The NE id of received data: GetNEIDFromRecvBuff.
+  virtual uint64_t GetNEIDFromBuff(uint32_t protocolType, const std::vector<unsigned char>& buf) {
+    return GetNEIDFromRecvBuff(protocolType, buf);
+  }
   virtual ~TELyrexMsgReceiveHandler() = default;
   virtual void OnReceiveMessage(KeyInfoForHandle* key, std::vector<unsigned char>& buf) = 0;
   // By protocol type: 2, 3, 4, 5, 7 Qx packets, 10 TL1 frames, else 0.
@@ -38,6 +42,10 @@ class TELyrexMsgReceiveHandler : public TELyrexMsghandler {
 
 class TELyrexMsgSendHandler : public TELyrexMsghandler {
  public:
+  // The NE id of data being sent: GetNEIDFromSendBuff.
+  virtual uint64_t GetNEIDFromBuff(uint32_t protocolType, const std::vector<unsigned char>& buf) {
+    return GetNEIDFromSendBuff(protocolType, buf);
+  }
   virtual ~TELyrexMsgSendHandler() = default;
   virtual void OnSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) = 0;
   // The same with the outcome, which the sending adapter passes on: 0 when
@@ -55,10 +63,18 @@ class TEProtocolAdapter : public ZetoProtocolAdapter {
   explicit TEProtocolAdapter(unsigned long protocolId) : ZetoProtocolAdapter(protocolId) {}
   ~TEProtocolAdapter() override = default;
 
-  void RegMessageReceiveHandler(TELyrexMsgReceiveHandler* handler);
-  void UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* handler);
-  void RegMessageSendHandler(TELyrexMsgSendHandler* handler);
-  void UnRegMessageSendHandler(TELyrexMsgSendHandler* handler);
+  // The framework's message operations, not supported here: -1.
+  unsigned long CancelMessage(TEMessage*) override { return static_cast<unsigned long>(-1); }
+  unsigned long HandleMessage(TEMessage*) override { return static_cast<unsigned long>(-1); }
+  unsigned long SendMessage(TEMessage*) override { return static_cast<unsigned long>(-1); }
+  unsigned long SendMessage(int, TEMessage*) override { return static_cast<unsigned long>(-1); }
+  int CheckMessageValid(int, const std::vector<unsigned char>&) override { return -1; }
+
+  // Add a handler to (or remove it from) its set under the handler mutex.
+  virtual void RegMessageReceiveHandler(TELyrexMsgReceiveHandler* handler);
+  virtual void UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* handler);
+  virtual void RegMessageSendHandler(TELyrexMsgSendHandler* handler);
+  virtual void UnRegMessageSendHandler(TELyrexMsgSendHandler* handler);
 
   // Received data to the first receive handler: 0, or -1 when there is none
   // (the caller then processes the data itself).

@@ -105,14 +105,15 @@ class TESMPControlProtocolAdapter : public TEProtocolAdapter {
 
   // 0 .. 65534, then 0 again: no request carries the report marker.
   unsigned long RequireMessageSerial() override;
-  int CancelMessage(TEMessage*) { return 0; }
-  unsigned long HandleMessage(TEMessage* message) override { return static_cast<unsigned long>(SendMessage(message)); }
+  unsigned long CancelMessage(TEMessage*) override { return 0; }
+  unsigned long HandleMessage(TEMessage* message) override { return SendMessage(message); }
   // Writes one TESMPMessage on the SMP connection: 0, -1 (no message, no
   // connection, no data) or the write's error.
-  int SendMessage(TEMessage* message);
+  unsigned long SendMessage(TEMessage* message) override;
+  using TEProtocolAdapter::SendMessage;
   // The bytes received on the SMP connection: a frame's length, 0 or -2
   // when more are needed, another negative value for a broken stream.
-  int CheckMessageValid(int handle, const std::vector<unsigned char>& data);
+  int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override;
 
   void AddRptMsgAdapter(unsigned short code, TEMessageAdapter* adapter);
   TEMessageAdapter* GetRptMsgAdapter(unsigned short code);

@@ -14,7 +14,8 @@ class ZetoTL1Msg;
 
 class ZetoTL1MessageAdapter : public TEAsn1MessageAdapter {
  public:
-  ZetoTL1MessageAdapter() : TEAsn1MessageAdapter(10, "ZetoTL1MessageAdapter") {}
+  // Sink: ZetoTL1ProtocolAdapter::Instance().
+  ZetoTL1MessageAdapter();
   ~ZetoTL1MessageAdapter() override;
   int HandleMessage(TEMessage*) override { return -1; }
   int HandleResponse(TEMessage*, TEMessage*, void*, bool) override { return -1; }
@@ -43,5 +44,5 @@ class ZetoTL1MessageAdapter : public TEAsn1MessageAdapter {
 // Registers a report adapter for a command key at load time.
 class ZetoInitTL1MsgAdapter {
  public:
-  ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter);
+  ZetoInitTL1MsgAdapter(const std::string& key, ZetoTL1MessageAdapter* adapter);
 };

@@ -56,19 +56,19 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
 
   // 1 .. 65535, then 1 again; 0 is never handed out.
   unsigned long RequireMessageSerial() override;
-  int CancelMessage(TEMessage* message);
+  unsigned long CancelMessage(TEMessage* message) override;
   // Type 1 is sent, 2 and 3 handled by the message itself.
   unsigned long HandleMessage(TEMessage* message) override;
   // Sends every NE message on the connection of its NE's GNE; all or
   // nothing up to the writes: 0, or the first failure found before any
   // frame leaves (0x41018018, 0x41018017, 0x41018016, 0x10000010), or the
   // first failed write's error (later frames are still written).
-  int SendMessage(TEMessage* message);
+  unsigned long SendMessage(TEMessage* message) override;
   // The same on one given connection.
-  int SendMessage(int handle, TEMessage* message);
+  unsigned long SendMessage(int handle, TEMessage* message) override;
   // The bytes received on a connection: the bytes consumed (a whole frame or
   // a heartbeat), 0 when more are needed, negative for a broken stream.
-  int CheckMessageValid(int handle, const std::vector<unsigned char>& data);
+  int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override;
 
   // A whole response or an acknowledgement received on a connection: handed
   // to the request waiting for its ctag when that request's NE sent it (its

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
+#include "plqpadapter.h"
 #include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
@@ -27,6 +29,7 @@
 #include "tesmpcontrolprotocol.h"
 #include "tl1msg.h"
 #include "tl1msgadapter.h"
+#include "tl1protocolmgr.h"
 
 namespace {
 
@@ -551,12 +554,12 @@ TEST(Asn1Answers, HandleResponseReportsAndGoesOn) {
     int HandleMessageImpl(TEMessage*) override { return 0; }
     int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 8; }
   } smp;
-  // Sources and sinks: the task side for Qx5; no source for SMP outside the
-  // SMP process.
-  EXPECT_EQ(1u, qx5.GetSrcAdapter());
-  EXPECT_EQ(3u, qx5.GetSinkAdapter());
-  EXPECT_EQ(0u, smp.GetSrcAdapter());
-  EXPECT_EQ(11u, smp.GetSinkAdapter());
+  // Sinks: the Qx5 and the SMP adapter; no source for SMP outside the SMP
+  // process.
+  EXPECT_EQ(3u, qx5.GetSinkProtocolID());
+  EXPECT_EQ(nullptr, smp.GetSrcAdapter());
+  EXPECT_EQ(TESMPControlProtocolAdapter::Instance(), smp.GetSinkAdapter());
+  EXPECT_EQ(11u, smp.GetSinkProtocolID());
   kgtest::TraceCapture::Clear();
   kgtest::TraceCapture::On();
   EXPECT_EQ(7, qx5.HandleResponse(nullptr, nullptr, nullptr, false));
@@ -571,6 +574,82 @@ TEST(Asn1Answers, HandleResponseReportsAndGoesOn) {
            "'pSource != NULL'.\n REASON: TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null .",
        })
     EXPECT_TRUE(kgtest::TraceCapture::Has(report)) << report;
+}
+
+// The message adapters hold the framework's protocol adapters: the source is
+// the one registered under id 1 when the adapter is made (SMP: none outside
+// the SMP process), the sink the protocol adapter its class names.
+TEST(Asn1Adapters, SourcesAndSinksAreProtocolAdapters) {
+  struct Qx4 : TEAsn1Qx4MessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  };
+  struct Qx5 : TEAsn1Qx5MessageAdapter {
+    int HandleMessageImpl(TEMessage*) override { return 0; }
+    int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 0; }
+  };
+  struct Smp : TEAsn1SMPMessageAdapter {
+    int HandleMessageImpl(TEMessage*) override { return 0; }
+    int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 0; }
+  };
+  struct Tl1 : ZetoTL1MessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  };
+  struct Plqp : ZetoPLQPMessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return true; }
+    int HandleMessageImpl(TEMessage*) override { return 0; }
+    int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 0; }
+  };
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  ASSERT_EQ(nullptr, mgr->GetProtocolAdapter(1));
+  ZetoProtocolAdapter taskSide(1);
+  ASSERT_EQ(0, mgr->RegisterProtocolAdapter(1, &taskSide, false));
+  Qx4 qx4;
+  Qx5 qx5;
+  Smp smp;
+  Tl1 tl1;
+  Plqp plqp;
+  mgr->UnRegisterProtocolAdapter(1);
+  Qx4 later;  // made with nothing under id 1
+  struct Case {
+    const char* name;
+    TEMessageAdapter* adapter;
+    ZetoProtocolAdapter* source;
+    ZetoProtocolAdapter* sink;
+    unsigned long id;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"qx4", &qx4, &taskSide, TEQx4ProtocolAdapter::Instance(), 2},
+           {"qx5", &qx5, &taskSide, TEQx5ProtocolAdapter::Instance(), 3},
+           {"smp", &smp, nullptr, TESMPControlProtocolAdapter::Instance(), 11},
+           {"tl1", &tl1, &taskSide, ZetoTL1ProtocolAdapter::Instance(), 10},
+           {"plqp", &plqp, &taskSide, TEPLQPProtocolAdapter::Instance(), 4},
+           {"qx4 without id 1", &later, nullptr, TEQx4ProtocolAdapter::Instance(), 2},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.source, c.adapter->GetSrcAdapter());
+    EXPECT_EQ(c.sink, c.adapter->GetSinkAdapter());
+    EXPECT_EQ(c.id, c.adapter->GetSinkProtocolID());
+    EXPECT_EQ(c.id, c.adapter->GetSinkAdapter()->GetProtocolID());
+  }
+}
+
+// The SMP adapter's Destroy deletes it: an SMP message adapter made before
+// is still chosen by its sink's protocol id, without reading the deleted
+// adapter.
+TEST(Asn1Adapters, ChosenBySinkIdAfterTheSinkIsDeleted) {
+  struct Smp : TEAsn1SMPMessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return true; }
+    int HandleMessageImpl(TEMessage*) override { return 0; }
+    int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 0; }
+  } smp;
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Recorded), &smp);
+  TESMPControlProtocolAdapter::Destroy();
+  EXPECT_EQ(nullptr, TESMPControlProtocolAdapter::Existing());
+  Recorded r;
+  r.SetNeId(0xFFFFFFFFull, SINK_PHYSICAL_NE);
+  EXPECT_EQ(&smp, r.GetMessageAdapter());
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Recorded), &smp);
+  TESMPControlProtocolAdapter::Instance();
 }
 
 // The task side's assertion traces name each check by its own line number
@@ -589,6 +668,14 @@ class Tl1Bare : public ZetoTL1MessageAdapter {
  public:
   bool IsVersionSupport(TEAsn1Message*) override { return true; }
 };
+
+// A TL1 message adapter registered by its registration object is the TL1
+// adapter's report adapter of its command.
+TEST(Asn1Register, TheTl1RegistrationObjectRegistersItsAdapter) {
+  static Tl1Bare* reports = new Tl1Bare();  // registered for the process
+  ZetoInitTL1MsgAdapter init("REPT-ASN1-INIT-TEST", reports);
+  EXPECT_EQ(reports, ZetoTL1ProtocolAdapter::Instance()->GetMessageAdapter("REPT-ASN1-INIT-TEST"));
+}
 
 TEST(Asn1Asserts, EachCheckNamesItsLine) {
   Qx5Bare qx5;

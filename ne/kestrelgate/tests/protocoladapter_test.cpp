@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,8 +13,12 @@
 #include "TEAsyncIOMgr.h"
 #include "TESensitiveCmdList.h"
 #include "lyrexadaptertrace.h"
+#include "nemmladapter.h"
+#include "plqpadapter.h"
 #include "support/TraceCapture.h"
 #include "teprotocoladapter.h"
+#include "tesmpcontrolprotocol.h"
+#include "tl1protocolmgr.h"
 
 namespace {
 
@@ -122,6 +127,71 @@ TEST_F(ProtocolAdapter, NeIdsOfQxBuffers) {
   EXPECT_TRUE(Logged("TELyrexMsgReceiveHandler::GetNEIDFromBuff Get packet head error : -2"));
 }
 
+std::string Response(const char* sid);
+
+// A handler's own GetNEIDFromBuff reads received data by their source NE and
+// data being sent by their destination, through the handler's class.
+TEST_F(ProtocolAdapter, HandlersNameTheNeOfTheirData) {
+  const std::vector<unsigned char> packet = {0, 9, 0, 1, 0, 5, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  Recv r;
+  Send s;
+  TELyrexMsgReceiveHandler* rh = &r;
+  TELyrexMsgSendHandler* sh = &s;
+  struct Case {
+    uint32_t protocol;
+    std::vector<unsigned char> buf;
+    uint64_t recv, send;
+  } cases[] = {
+      {3, packet, 0x00050002, 0x00090001},
+      {5, packet, 0x00050002, 0x00090001},
+      {3, std::vector<unsigned char>(packet.begin(), packet.begin() + 15), 0, 0},
+      {6, packet, 0, 0},
+      {10, Tl1Frame(Response("NE7")), 0x00070001u, 0x00070001u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.recv, rh->GetNEIDFromBuff(c.protocol, c.buf)) << c.protocol << "/" << c.buf.size();
+    EXPECT_EQ(c.send, sh->GetNEIDFromBuff(c.protocol, c.buf)) << c.protocol << "/" << c.buf.size();
+  }
+}
+
+// The four registration operations are the adapter's own: a protocol adapter
+// that has its own is reached through the base.
+TEST_F(ProtocolAdapter, RegistrationOperationsAreTheAdaptersOwn) {
+  struct Counting : TEProtocolAdapter {
+    Counting() : TEProtocolAdapter(9) {}
+    void RegMessageReceiveHandler(TELyrexMsgReceiveHandler* h) override {
+      ++calls;
+      TEProtocolAdapter::RegMessageReceiveHandler(h);
+    }
+    void UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* h) override {
+      ++calls;
+      TEProtocolAdapter::UnRegMessageReceiveHandler(h);
+    }
+    void RegMessageSendHandler(TELyrexMsgSendHandler* h) override {
+      ++calls;
+      TEProtocolAdapter::RegMessageSendHandler(h);
+    }
+    void UnRegMessageSendHandler(TELyrexMsgSendHandler* h) override {
+      ++calls;
+      TEProtocolAdapter::UnRegMessageSendHandler(h);
+    }
+    int calls = 0;
+  } counting;
+  TEProtocolAdapter* base = &counting;
+  Recv r;
+  Send s;
+  base->RegMessageReceiveHandler(&r);
+  base->RegMessageSendHandler(&s);
+  KeyInfoForHandle key{9, 1, 1, 3, 1};
+  std::vector<unsigned char> buf(3, 1);
+  EXPECT_EQ(0, base->HandleReceiveMessage(&key, buf));
+  EXPECT_EQ(0, base->HandleSendMessage(&key, buf.data(), buf.size()));
+  base->UnRegMessageReceiveHandler(&r);
+  base->UnRegMessageSendHandler(&s);
+  EXPECT_EQ(4, counting.calls);
+  EXPECT_EQ(-1, base->HandleReceiveMessage(&key, buf));
+}
+
 std::string Response(const char* sid) {
   return std::string("\r\n\n   ") + sid + " 26-12-28 10:20:30\r\nM  101 COMPLD\r\n;";
 }
@@ -141,6 +211,49 @@ TEST_F(ProtocolAdapter, NeIdsOfTl1Frames) {
   EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(Tl1Frame("\"ACT-USER Secr3t")));
   EXPECT_TRUE(Logged("Can't parse the TL1 string"));
   for (const auto& l : kgtest::TraceCapture::Lines()) EXPECT_EQ(std::string::npos, l.find("Secr3t")) << l;
+}
+
+// The framework's message operations are each protocol adapter's own,
+// reached through the framework's base: -1 where the adapter does not
+// support them.
+TEST_F(ProtocolAdapter, MessageOperationsThroughTheFrameworksBase) {
+  const unsigned long none = static_cast<unsigned long>(-1);
+  struct Case {
+    const char* name;
+    ZetoProtocolAdapter* adapter;
+    unsigned long cancel, handle, send, sendOn;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"base", &adapter, none, none, none, none},
+           {"ne mml", TENeMmlProtocolAdapter::Instance(), 0, 0, none, none},
+           {"plqp (no message)", TEPLQPProtocolAdapter::Instance(), 0, none, 0, 0},
+           {"smp (no message)", TESMPControlProtocolAdapter::Instance(), 0, none, none, none},
+           {"tl1 (no message)", ZetoTL1ProtocolAdapter::Instance(), 0, ZETO_ADAPTER_WRONG_TYPE, ZETO_ADAPTER_WRONG_TYPE,
+            ZETO_ADAPTER_NO_CONNECTION},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.cancel, c.adapter->CancelMessage(nullptr));
+    EXPECT_EQ(c.handle, c.adapter->HandleMessage(nullptr));
+    EXPECT_EQ(c.send, c.adapter->SendMessage(nullptr));
+    EXPECT_EQ(c.sendOn, c.adapter->SendMessage(-1, nullptr));
+  }
+  // The byte-vector check: -1 on the base and on PLQP, whose own takes a
+  // length too.
+  const std::vector<unsigned char> bytes(20, 0);
+  ZetoProtocolAdapter* base = &adapter;
+  EXPECT_EQ(-1, base->CheckMessageValid(3, bytes));
+  base = TEPLQPProtocolAdapter::Instance();
+  EXPECT_EQ(-1, base->CheckMessageValid(3, bytes));
+  // NE MML's own check: under 16 bytes -2, a part of a packet 0.
+  base = TENeMmlProtocolAdapter::Instance();
+  EXPECT_EQ(-2, base->CheckMessageValid(3, std::vector<unsigned char>(15, 0)));
+  std::vector<unsigned char> partial = {0, 9, 0, 1, 0, 5, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(TENeMmlProtocolAdapter::Instance()->CheckMessageValid(3, partial),
+            base->CheckMessageValid(3, std::vector<unsigned char>(partial)));
+  TENeMmlProtocolAdapter::Destroy();
+  TEPLQPProtocolAdapter::Destroy();
+  TESMPControlProtocolAdapter::Destroy();
+  ZetoTL1ProtocolAdapter::Destroy();
 }
 
 }  // namespace

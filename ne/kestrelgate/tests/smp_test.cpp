@@ -716,7 +716,8 @@ class SmpSim : public ::testing::Test {
 TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   // A control request paired with its answer by serial.
   SmpAdapter smp;
-  EXPECT_EQ(11u, smp.GetSrcAdapter());  // the SMP adapter is its source in the SMP process
+  // The SMP adapter is its source in the SMP process.
+  EXPECT_EQ(TESMPControlProtocolAdapter::Instance(), smp.GetSrcAdapter());
   TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(SmpCmd), &smp);
   SmpCmd states(CMD_SMP_GET_CONNSTATE, "");
   EXPECT_EQ(0, states.Send());

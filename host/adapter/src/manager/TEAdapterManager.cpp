@@ -21,11 +21,6 @@ unsigned long ZetoProtocolAdapter::RequireMessageSerial() {
   return m_ulSerialNO;
 }
 
-unsigned long ZetoProtocolAdapter::HandleMessage(TEMessage* message) {
-  (void)message;
-  return static_cast<unsigned long>(-1);
-}
-
 TEAdapterManager* TEAdapterManager::Instance() {
   TEAdapterManager* m = g_manager.load(std::memory_order_acquire);
   if (m != nullptr) return m;

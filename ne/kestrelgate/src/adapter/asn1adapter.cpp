@@ -166,7 +166,7 @@ TEMessageAdapter* TEAsn1Message::GetMessageAdapter() {
   if (proxy != nullptr && proxy->isNeedChgMsgVersion(this, version)) GetTargetId().SetVersion(version);
   const int protocol = GetTargetId().GetProtocolID();
   for (TEMessageAdapter* a : adapters)
-    if (a != nullptr && static_cast<int>(a->GetSinkAdapter()) == protocol && a->CanTranslate(this)) return a;
+    if (a != nullptr && static_cast<int>(a->GetSinkProtocolID()) == protocol && a->CanTranslate(this)) return a;
   if (proxy == nullptr) return nullptr;
   std::string adapterName, moduleFile;
   proxy->GetMsgAdapter(*this, adapterName, moduleFile);
@@ -288,6 +288,12 @@ int TEAsn1Message::HandleReport() {
 void TEAsn1Message::Destroy() { delete this; }
 
 int TEAsn1Message::Send() { return SyncHandleMessage(GetMessageAdapter()); }
+
+TEAsn1Qx4MessageAdapter::TEAsn1Qx4MessageAdapter()
+    : TEAsn1MessageAdapter(TEQx4ProtocolAdapter::Instance(), "TEAsn1Qx4MessageAdapter") {}
+
+TEAsn1Qx5MessageAdapter::TEAsn1Qx5MessageAdapter()
+    : TEAsn1ConvertAdapter(TEQx5ProtocolAdapter::Instance(), "TEAsn1Qx5MessageAdapter") {}
 
 bool TEAsn1MessageAdapter::CanTranslate(TEMessage* message) {
   if (message == nullptr) {
@@ -418,11 +424,22 @@ int TEAsn1Qx5MessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink)
 
 // The SMP task-side adapter.
 
-// Its source is the SMP adapter (id 11) in the SMP process, else none.
-TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter()
-    : TEAsn1ConvertAdapter(11, "TEAsn1SMPMessageAdapter", LyrexIsSmpProcess() ? 11 : 0) {
+namespace {
+
+// The framework's adapter of id 11 in the SMP process, else none. The SMP
+// adapter is made first, so that it is registered under 11 when it is
+// looked up (the arguments of one call run in no set order).
+ZetoProtocolAdapter* SmpSource() {
   TESMPControlProtocolAdapter::Instance();
+  return LyrexIsSmpProcess() ? TEAdapterManager::Instance()->GetProtocolAdapter(11) : nullptr;
 }
+
+}  // namespace
+
+// Sink: the SMP adapter; source: the framework's adapter of id 11 in the SMP
+// process, else none.
+TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter()
+    : TEAsn1ConvertAdapter(TESMPControlProtocolAdapter::Instance(), "TEAsn1SMPMessageAdapter", SmpSource()) {}
 
 int TEAsn1SMPMessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
   const bool bLastFlag = last;
@@ -513,7 +530,7 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
   return RegisterMessage(dynamic_cast<TEAsn1Message*>(source), dynamic_cast<ZetoTL1Msg*>(sink));
 }
 
-ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter) {
+ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, ZetoTL1MessageAdapter* adapter) {
   if (adapter == nullptr)
     LyrexAdapterAssertReport(__FILE__, kTl1InitLine, "pMsgAdapter != NULL",
                              "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter,TL1消息适配器为空");

@@ -275,7 +275,7 @@ int TESMPControlProtocolAdapter::SmpHandle() {
   return h;
 }
 
-int TESMPControlProtocolAdapter::SendMessage(TEMessage* message) {
+unsigned long TESMPControlProtocolAdapter::SendMessage(TEMessage* message) {
   auto* m = dynamic_cast<TESMPMessage*>(message);
   if (m == nullptr) return -1;
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();

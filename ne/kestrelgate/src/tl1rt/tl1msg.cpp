@@ -329,7 +329,7 @@ int ZetoTL1Msg::HandleMessage() {
                           first->getCmdCode().c_str(), static_cast<unsigned>(first->getSerial()),
                           static_cast<int>(GetCommandCount()));
       }
-      return a != nullptr ? static_cast<int>(a->HandleMessage(this)) : ZETO_ADAPTER_NO_CONNECTION;
+      return a != nullptr ? static_cast<int>(a->HandleMessage(this)) : static_cast<int>(ZETO_ADAPTER_NO_CONNECTION);
     default:
       ZetoTool::ZetoTl1Print(" Message type error : %d \n", GetType());
       return ZETO_ADAPTER_WRONG_TYPE;

@@ -5,6 +5,9 @@
 #include "tl1msg.h"
 #include "tl1protocolmgr.h"
 
+ZetoTL1MessageAdapter::ZetoTL1MessageAdapter()
+    : TEAsn1MessageAdapter(ZetoTL1ProtocolAdapter::Instance(), "ZetoTL1MessageAdapter") {}
+
 ZetoTL1MessageAdapter::~ZetoTL1MessageAdapter() {
   for (auto& e : m_PosParams) delete e.second;
 }

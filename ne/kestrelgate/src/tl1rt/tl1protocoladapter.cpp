@@ -114,7 +114,7 @@ unsigned long ZetoTL1ProtocolAdapter::RequireMessageSerial() {
   return ++m_ulSerialNO;
 }
 
-int ZetoTL1ProtocolAdapter::CancelMessage(TEMessage* message) {
+unsigned long ZetoTL1ProtocolAdapter::CancelMessage(TEMessage* message) {
   if (message == nullptr) return 0;
   TEMsgMapGuard g;
   ACE_Write_Guard<ACE_RW_Thread_Mutex> w(message->Lock());
@@ -136,14 +136,14 @@ unsigned long ZetoTL1ProtocolAdapter::HandleMessage(TEMessage* message) {
   }
 }
 
-int ZetoTL1ProtocolAdapter::SendMessage(TEMessage* message) {
+unsigned long ZetoTL1ProtocolAdapter::SendMessage(TEMessage* message) {
   auto* m = dynamic_cast<ZetoTL1Msg*>(message);
   if (m == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL", "下发TL1消息时，消息指针为空");
   if (m == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
   return SendFrames(m, -1);
 }
 
-int ZetoTL1ProtocolAdapter::SendMessage(int handle, TEMessage* message) {
+unsigned long ZetoTL1ProtocolAdapter::SendMessage(int handle, TEMessage* message) {
   if (handle == -1) return ZETO_ADAPTER_NO_CONNECTION;
   auto* m = dynamic_cast<ZetoTL1Msg*>(message);
   if (m == nullptr)
