@@ -88,7 +88,7 @@ int CKLDUnifyQueryDBCtrl::EncodeTbl2AsnMemChgNotify(const Plinth::CKLDTableObjec
       cell->strName.Set(name != nullptr ? name : "");
       const TEValue& v = table.GetCellValue(c, r);
       cell->iValueType = v.TypeCode();
-      cell->octCellValue.Set(v.As_std_string());
+      cell->octCellValue.Set(v.As_TEString());
     }
   }
   return 0;
