@@ -464,7 +464,7 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
           int user = static_cast<int>(*it);
           rpt.userIDList.Append()->Set(user);
           if (int rc = InsertCustomerAndUserWrap(existing, user, s, req, rpt)) {
-            Trace("[InsertCustomerAndUserWrap] failed: %d", rc);
+            ImplementErrorFmt(rc, "[InsertCustomerAndUserWrap] failed: %d", rc);
             return rc;
           }
         }
