@@ -128,10 +128,6 @@ class CKLDUnifyQueryDBCtrl {
                                          void** context);
   static int EncodeTbl2AsnMemChgNotify(const Plinth::CKLDTableObject& table, const std::string& resType, bool notify,
                                        AsnKLDMemTableChgNotify& msg);
-  // The change table, resource type and flag of a decoded notice: 0, or
-  // 0x42000042 for a notice whose rows do not have the same columns.
-  static int EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotify& msg, Plinth::CKLDTableObject& table,
-                                       std::string& resType, bool& notify);
   static void DataChangeNotify(const Plinth::CKLDTableObject& table, const std::string& resType, bool notify);
   static void UQDataChgNotify(Plinth::CKLDTableObject& table, const std::string& resType, bool notify);
 };

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "KLDTableObject.h"
+#include "QuestorMsg.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
 
@@ -64,6 +66,11 @@ class CKLDUQDataUpateTask : public ZetoTask {
   ~CKLDUQDataUpateTask() override;
   int ZetoTaskCmdRecv(CmdMSG* msg) override;
   int UQDataUpate(CmdMSG* msg);
+  // The change table, resource type and flag of a decoded notice: 0, or
+  // 0x42000030 for a notice without a row list or with a row short of
+  // cells, 0x42000045 when the conversion throws.
+  static int EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotify& msg, Plinth::CKLDTableObject& table,
+                                       std::string& resType, bool& notify);
 };
 
 namespace GlobalDAO {

@@ -4,6 +4,7 @@
 
 #include "QuestorTestEnv.h"
 #include "kld_frame_questor_dbctrl.h"
+#include "kld_frame_questor_task.h"
 
 using namespace Questor;
 
@@ -33,7 +34,7 @@ TEST(MemTableNotice, TableIntoNoticeAndBack) {
   Plinth::CKLDTableObject back;
   std::string type;
   bool notify = false;
-  ASSERT_EQ(0, CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(n, back, type, notify));
+  ASSERT_EQ(0, CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(n, back, type, notify));
   EXPECT_EQ("PORT", type);
   EXPECT_TRUE(notify);
   ASSERT_EQ(2, back.GetRowCount());
@@ -54,7 +55,7 @@ TEST(MemTableNotice, CellsByNameTypesAndShortRows) {
   Plinth::CKLDTableObject t;
   std::string type;
   bool notify = true;
-  ASSERT_EQ(0, CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(n, t, type, notify));
+  ASSERT_EQ(0, CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(n, t, type, notify));
   EXPECT_EQ(42, static_cast<int>(t.GetCellValue(0, 0)));
   EXPECT_EQ(2, FrameTEValueType(t.GetCellValue(1, 0)));
   EXPECT_EQ(7, static_cast<int>(t.GetCellValue(0, 1)));
@@ -62,22 +63,22 @@ TEST(MemTableNotice, CellsByNameTypesAndShortRows) {
 
   AsnMemCellDataLst* r2 = n.poLstDataTable.get()->Append();
   AddCell(*r2, "A", "1", 14);
-  EXPECT_EQ(0x42000030, CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(n, t, type, notify));
+  EXPECT_EQ(0x42000030, CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(n, t, type, notify));
 
   // A present but empty row list: a table named after the type, no columns.
   AsnKLDMemTableChgNotify empty;
   empty.strResType.Set("LINK");
   empty.poLstDataTable.reset(new AsnMemCellDataLstLst());
   Plinth::CKLDTableObject e;
-  ASSERT_EQ(0, CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(empty, e, type, notify));
+  ASSERT_EQ(0, CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(empty, e, type, notify));
   EXPECT_STREQ("LINK", e.GetTableName());
   EXPECT_EQ(0, e.GetColCount());
   AsnKLDMemTableChgNotify none;
-  EXPECT_EQ(0x42000030, CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(none, e, type, notify));
+  EXPECT_EQ(0x42000030, CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(none, e, type, notify));
   // A bad integer text is an error of the conversion, not a crash.
   AsnMemCellDataLst* bad = empty.poLstDataTable.get()->Append();
   AddCell(*bad, "A", "not a number", 14);
-  EXPECT_EQ(0x42000045, CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(empty, e, type, notify));
+  EXPECT_EQ(0x42000045, CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(empty, e, type, notify));
 }
 
 TEST(MemTableNotice, ChangeKindsGoToTheirOperations) {

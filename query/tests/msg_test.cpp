@@ -143,6 +143,40 @@ TEST(QuestorMsg, AListWithAnotherTagIsRefused) {
   EXPECT_FALSE(AsnDecode(l, bytes));
 }
 
+// The decoding errors of the change notice's lists name the unit of the
+// engine's change-notice code.
+TEST(QuestorMsg, ChangeNoticeListErrorsNameTheirUnit) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    long code;
+    const char* text;
+  };
+  const Case cases[] = {
+      // An INTEGER where the list of rows belongs.
+      {"wrong list tag", std::string("\x02\x01\x05", 3), -54, "AsnList::BDec: ERROR tag on SEQUENCE OF is wrong."},
+      // One row of one cell whose name is an INTEGER, not an OCTET STRING.
+      {"wrong element tag", std::string("\x30\x07\x30\x05\x30\x03\x02\x01\x05", 9), -1, "Unexpected Tag"},
+  };
+  for (const Case& c : cases) {
+    AsnMemCellDataLstLst rows;
+    long code = 0;
+    std::string text, unit;
+    try {
+      AsnBuf b(c.bytes.data(), c.bytes.size());
+      rows.BDec(b);
+    } catch (CSM_Exception* e) {
+      code = e->GetCode();
+      text = e->GetText();
+      unit = e->GetSource();
+      delete e;
+    }
+    EXPECT_EQ(c.code, code) << c.name;
+    EXPECT_EQ(c.text, text) << c.name;
+    EXPECT_EQ("kld_frame_questor_dbctrl", unit) << c.name;
+  }
+}
+
 TEST(QuestorMsg, Pyasn1DecodesAProgressNotice) {
   AsnKLDQuerySlipTableProgress p;
   p.oClientHandle->iProcID = 3003;

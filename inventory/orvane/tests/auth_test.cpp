@@ -108,6 +108,8 @@ TEST_P(AuthStore, PairsGoInBatchesAndAFailingBatchRollsBackTheFirst) {
   EXPECT_NE(TNCustomerMgr::InsertCustomerAndUser(req, rpt), 0);
   EXPECT_EQ(rpt.customerIDList.Count(), 1000u);  // the first batch was reported before the failure
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
+  EXPECT_FALSE(Traced("orvane [IMPLEMENT ERROR][BatchInsertCustomerAndUser__WrapSql]execute fail, errCode(").empty());
+  EXPECT_FALSE(Traced("orvane [IMPLEMENT ERROR][InsertCustomerAndUserWrap] failed: ").empty());
 }
 
 TEST_P(AuthStore, LastCustomersAlreadyAuthorisedStillWriteTheNewOnes) {

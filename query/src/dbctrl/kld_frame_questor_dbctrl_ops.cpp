@@ -88,59 +88,10 @@ int CKLDUnifyQueryDBCtrl::EncodeTbl2AsnMemChgNotify(const Plinth::CKLDTableObjec
       cell->strName.Set(name != nullptr ? name : "");
       const TEValue& v = table.GetCellValue(c, r);
       cell->iValueType = v.TypeCode();
-      cell->octCellValue.Set(v.As_std_string());
+      cell->octCellValue.Set(v.As_TEString());
     }
   }
   return 0;
-}
-
-int CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotify& msg,
-                                                    Plinth::CKLDTableObject& table, std::string& resType,
-                                                    bool& notify) {
-  try {
-    std::ostringstream printed;
-    msg.Print(printed, 0, true);
-    TraceText(printed.str());
-    if (msg.poLstDataTable.get() == nullptr) {
-      TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable == NULL.");
-      return kErrNoResultFunction;
-    }
-    resType = msg.strResType.c_str();
-    notify = static_cast<bool>(msg.bIsNotify);
-    table.RemoveAll();
-    table.SetTableName(resType.c_str());
-    const AsnMemCellDataLstLst& rows = *msg.poLstDataTable.get();
-    if (rows.size() == 0) return 0;
-    const AsnMemCellDataLst* first = rows.First();
-    if (first == nullptr) {
-      TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable->Curr() == NULL.");
-      return kErrNoResultFunction;
-    }
-    for (const AsnMemCellData& cell : *first) table.AddCol(cell.strName.c_str());
-    size_t width = first->size();
-    for (const AsnMemCellDataLst& row : rows) {
-      if (row.size() < width) {
-        TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable RowData == NULL.");
-        return kErrNoResultFunction;
-      }
-      table.AddRow(1);
-      int r = table.GetRowCount() - 1;
-      size_t c = 0;
-      for (const AsnMemCellData& cell : row) {
-        if (c++ >= width) break;
-        int col = table.FindCol(cell.strName.c_str());
-        if (col < 0) continue;
-        std::string text(cell.octCellValue.c_str(), cell.octCellValue.Len());
-        int kind = static_cast<int>(static_cast<long long>(cell.iValueType));
-        bool integer = (kind >= 13 && kind <= 16) || (kind >= 23 && kind <= 25);
-        table.SetCellValue(col, r, integer ? TEValue(static_cast<int>(std::stol(text, nullptr, 10))) : TEValue(text));
-      }
-    }
-    return 0;
-  } catch (...) {
-    TraceText("An unexpectable error occured![EncodeAsnMemChgNotify2Tbl]");
-    return 0x42000045;
-  }
 }
 
 void CKLDUnifyQueryDBCtrl::DataChangeNotify(const Plinth::CKLDTableObject& table, const std::string& resType,

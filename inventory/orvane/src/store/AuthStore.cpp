@@ -320,9 +320,9 @@ int TNCustomerMgr::InsertUserInfo(int customerId, int userId) {
 int TNCustomerMgr::InsertCustomerUserGroup(const std::map<int, std::list<int>>& groupCustomers) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerUserGroup");
   int last = 0;
-  dao::CSqlSession s;
   for (const auto& g : groupCustomers)
     for (int c : g.second) {
+      dao::CSqlSession s;  // each insert on a session of its own
       dao::CParamSet p;
       p.Set("in__iterList", V(c));
       p.Set("in_iterMap_first", V(g.first));
@@ -464,7 +464,7 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
           int user = static_cast<int>(*it);
           rpt.userIDList.Append()->Set(user);
           if (int rc = InsertCustomerAndUserWrap(existing, user, s, req, rpt)) {
-            Trace("[InsertCustomerAndUserWrap] failed: %d", rc);
+            ImplementErrorFmt(rc, "[InsertCustomerAndUserWrap] failed: %d", rc);
             return rc;
           }
         }
