@@ -131,8 +131,9 @@ bool IsInRemoteClient(const std::string& ip) {
   }
   if (ips.empty()) return false;
   LogInfo("[IsInRemoteClient] the num of clientIP from nodelists.json is : " + std::to_string(ips.size()), loc);
+  // A client without an address is not matched by a blank entry.
   for (const auto& a : ips)
-    if (SameIp(Trim(a), ip)) return true;
+    if (!ip.empty() && SameIp(Trim(a), ip)) return true;
   return false;
 }
 

@@ -235,6 +235,24 @@ TEST_F(SecurityTest, CheckTokenValidPaths) {
   EXPECT_TRUE(Logged("[ParseJsonFile]parse file failed nodelists.json"));
 }
 
+// A blank address on a server node of the node list admits no client whose
+// message carries no sender address; a client at a listed address still passes.
+TEST_F(SecurityTest, NodeListAdmitsNoClientWithoutAddress) {
+  WriteNodeList(R"({"nodeList": {
+      "0": {"hostname": "NMS_Server-0", "IPAddresses": [{"IP": ""}, {"IP": "  "}, {"IP": "10.9.9.9"}]}}})");
+  struct Case {
+    const char* sender;  // "" leaves the message without a sender address
+    bool admitted;
+  } cases[] = {{"", false}, {"10.9.9.9", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sender);
+    EXPECT_EQ(c.admitted, Plinth::IsInRemoteClient(c.sender));
+    Current(MakeMsg(1, m_token, c.sender));
+    std::string token;
+    EXPECT_EQ(Plinth::CheckTokenValid(nullptr, token), c.admitted ? 0u : 0x42000030u);
+  }
+}
+
 TEST_F(SecurityTest, IpWhiteListBodyAndDottedAddresses) {
   EXPECT_FALSE(Plinth::IpWhiteListBodyAdmits("[]", "10.0.0.1"));
   EXPECT_FALSE(Plinth::IpWhiteListBodyAdmits("[\"\"]  ", "10.0.0.1"));
