@@ -648,6 +648,55 @@ TEST_F(Qx5, ARequestIsSentByTheAdapterItWasMadeWith) {
   EXPECT_EQ(static_cast<void*>(b), static_cast<void*>(TEAdapterManager::Instance()->GetProtocolAdapter(3)));
 }
 
+// Cancelling a request drops the sink of each of its commands, under the
+// unit its answers are looked up by: the command's serial, or with serial
+// mapping the NE's Qx5 serial and the NE. The source stops awaiting them;
+// sinks of another request stay.
+TEST_F(Qx5, CancellingARequestDropsTheSinksOfItsCommands) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  const TEMessageUnit source{0x51, 99, 1}, other{0x52, 99, 1};
+  for (bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "unmapped");
+    LyrexAdapter::ResetQx5MsgRegMode();
+    if (mapped) {
+      ASSERT_TRUE(LyrexAdapter::SetQx5MsgRegMode(1));
+    }
+    const size_t units = mgr->UnitMapSize();
+    TEMessageInfo info;
+    ASSERT_TRUE(mgr->InsertToInfoMap(source, info));
+    ASSERT_TRUE(mgr->InsertToInfoMap(other, info));
+    TEQx5Message msg(false);
+    msg.SetNeId(kNe, 1);
+    for (uint64_t serial : {7ull, 8ull}) {
+      auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+      c->m_ullSerial = serial;
+      msg.AddQx5Command(c);
+      TEMessageUnit sink{static_cast<unsigned long>(serial), 3, 0};
+      if (mapped) {
+        TEQx5CmdUnit q;
+        q.m_ullNePhyId = kNe;
+        q.m_ullSerial = serial + 100;
+        msg.InsertInnerSN2Qx5CmdUnit(static_cast<unsigned long>(serial), q);
+        sink = TEMessageUnit{static_cast<unsigned long>(serial + 100), 3, kNe};
+      }
+      RegisterSinkMessage(source, sink);
+    }
+    RegisterSinkMessage(other, TEMessageUnit{9, 3, mapped ? kNe : 0ul});
+    bool found = false;
+    ASSERT_EQ(2u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
+    ASSERT_EQ(units + 3, mgr->UnitMapSize());
+
+    EXPECT_EQ(0u, TEQx5ProtocolAdapter::Instance()->CancelMessage(&msg));
+    EXPECT_EQ(units + 1, mgr->UnitMapSize());
+    EXPECT_EQ(0u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
+    EXPECT_EQ(1u, mgr->FindSrcMsgInfo(other, found)->m_ulSinkCount);
+    mgr->UnRegisterSourceMessage(source);
+    mgr->UnRegisterSourceMessage(other);
+    EXPECT_EQ(units, mgr->UnitMapSize());
+  }
+  LyrexAdapter::ResetQx5MsgRegMode();
+}
+
 // The message's set error is its first non-zero command result.
 TEST(Qx5Message, SetErrorIsTheFirstNonZeroCommandResult) {
   const struct {
@@ -926,7 +975,7 @@ TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
   ASSERT_TRUE(bothWait());
   AssemblyGate gate(AssemblyLine(91));
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false)));
-  ASSERT_TRUE(gate.WaitHeld());  // the NE's assembly thread is busy with it
+  ASSERT_TRUE(gate.WaitHeld());                                   // the NE's assembly thread is busy with it
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
   std::atomic<int> lastPart{-2};
   std::thread waiting([&] { lastPart = as->AddQx5Msg2AssembleQue(AnswerPart(92, false)); });
@@ -1046,8 +1095,10 @@ TEST_F(Qx5, TheLastAnswerHandsOnTheAdaptersResultAndFinishesARequestWithoutAdapt
     if (c.adapter == nullptr) {
       // Without an adapter the thread leaves its text all the same.
       char want[160];
-      std::snprintf(want, sizeof want, "no message adapter for the request TaskAsn1Message of serial 0x5e\n | "
-                    "HandleQx5RspMessage src:%p TaskAsn1Message cmd:0x6301 sn:0x5e", static_cast<void*>(&req));
+      std::snprintf(want, sizeof want,
+                    "no message adapter for the request TaskAsn1Message of serial 0x5e\n | "
+                    "HandleQx5RspMessage src:%p TaskAsn1Message cmd:0x6301 sn:0x5e",
+                    static_cast<void*>(&req));
       bool seen = false;
       for (const std::string& l : g_withThreadText) seen = seen || l.find(want) != std::string::npos;
       EXPECT_TRUE(seen) << want;
