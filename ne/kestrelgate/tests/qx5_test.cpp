@@ -595,11 +595,20 @@ TEST_F(Qx5, TransactionsFrameTheirCommands) {
   empty.SetNeId(kNe, 1);
   EXPECT_EQ(0x4101800Fu, empty.FillTransBegin());
   EXPECT_EQ(0u, empty.GetCommandCount());
-  // An empty transaction is refused as such: no lone end command goes out.
+  // Sent, an empty transaction gets no begin (traced) but its end, which
+  // goes out alone.
   empty.m_bSkipLoginCheck = true;
-  EXPECT_EQ(0x4101800F, empty.HandleMessage());
-  EXPECT_EQ(0u, empty.GetCommandCount());
-  EXPECT_TRUE(sim.Quiet());
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(0, empty.HandleMessage());
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has(" Qx5 Trans has no cmd : 0 "));
+  ASSERT_EQ(1u, empty.GetCommandCount());
+  EXPECT_EQ(0, empty.Commands().front()->m_usCmdCode);
+  const std::string lone = sim.NextOf(0);
+  ASSERT_GE(lone.size(), 26u);
+  ASSERT_EQ(4u + 12 + 4 + 1, lone.size() - 26);
+  EXPECT_EQ(Be16(0x8000) + Be16(0) + Be32(4), lone.substr(26 + 8, 8));
 
   TEQx5Message msg(true);
   msg.SetNeId(kNe, 1);
