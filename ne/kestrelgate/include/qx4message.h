@@ -129,6 +129,9 @@ class TEQx4ProtocolAdapter : public TEProtocolAdapter {
   // fit the one-byte length (it is refused, not cut).
   unsigned long SendMessage(int handle, TEMessage* message) override;
   int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override;
+  // Under the message-map lock and the message's write lock the message
+  // stops awaiting its answer (its sink entry is dropped); 0.
+  unsigned long CancelMessage(TEMessage* message) override;
 
   // Report adapters by key; the first registration of a key stays.
   void AddRptMsgAdapter(unsigned short key, TEMessageAdapter* adapter);

@@ -258,6 +258,33 @@ TEST_F(Qx4, DestroyUnregistersAndKeepsTheAdapter) {
   EXPECT_EQ(static_cast<void*>(a), static_cast<void*>(m.ProtocolInstance()));
 }
 
+// Cancelling a request drops its sink (its serial under protocol 2): the
+// source stops awaiting it and a later answer finds no sink; the sink of
+// another request stays.
+TEST_F(Qx4, CancellingARequestDropsItsSink) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  const TEMessageUnit source{0x41, 98, 1};
+  const size_t units = mgr->UnitMapSize();
+  TEMessageInfo info;
+  ASSERT_TRUE(mgr->InsertToInfoMap(source, info));
+  TEQx4Message msg(0x1234, true), other(0x1234, true);
+  RegisterSinkMessage(source, TEMessageUnit{msg.GetMessageSerial(), 2, 0});
+  RegisterSinkMessage(source, TEMessageUnit{other.GetMessageSerial(), 2, 0});
+  bool found = false;
+  ASSERT_EQ(2u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
+
+  EXPECT_EQ(0u, TEQx4ProtocolAdapter::Instance()->CancelMessage(&msg));
+  EXPECT_EQ(units + 1, mgr->UnitMapSize());
+  EXPECT_EQ(1u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
+  TEQx4Message answer(0x1234, false);
+  answer.SetMessageSerial(msg.GetMessageSerial());
+  answer.SetType(TEMessage::RESPONSE);
+  EXPECT_EQ(QX4_NO_SINK, answer.HandleResponse());
+  EXPECT_EQ(0u, TEQx4ProtocolAdapter::Instance()->CancelMessage(nullptr));
+  mgr->UnRegisterSourceMessage(source);
+  EXPECT_EQ(units, mgr->UnitMapSize());
+}
+
 TEST_F(Qx4, RequestSentAnsweredAndReported) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;

@@ -595,11 +595,20 @@ TEST_F(Qx5, TransactionsFrameTheirCommands) {
   empty.SetNeId(kNe, 1);
   EXPECT_EQ(0x4101800Fu, empty.FillTransBegin());
   EXPECT_EQ(0u, empty.GetCommandCount());
-  // An empty transaction is refused as such: no lone end command goes out.
+  // Sent, an empty transaction gets no begin (traced) but its end, which
+  // goes out alone.
   empty.m_bSkipLoginCheck = true;
-  EXPECT_EQ(0x4101800F, empty.HandleMessage());
-  EXPECT_EQ(0u, empty.GetCommandCount());
-  EXPECT_TRUE(sim.Quiet());
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(0, empty.HandleMessage());
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has(" Qx5 Trans has no cmd : 0 "));
+  ASSERT_EQ(1u, empty.GetCommandCount());
+  EXPECT_EQ(0, empty.Commands().front()->m_usCmdCode);
+  const std::string lone = sim.NextOf(0);
+  ASSERT_GE(lone.size(), 26u);
+  ASSERT_EQ(4u + 12 + 4 + 1, lone.size() - 26);
+  EXPECT_EQ(Be16(0x8000) + Be16(0) + Be32(4), lone.substr(26 + 8, 8));
 
   TEQx5Message msg(true);
   msg.SetNeId(kNe, 1);
@@ -646,6 +655,55 @@ TEST_F(Qx5, ARequestIsSentByTheAdapterItWasMadeWith) {
   TEQx5ProtocolAdapter* b = TEQx5ProtocolAdapter::Instance();
   EXPECT_NE(a, b);
   EXPECT_EQ(static_cast<void*>(b), static_cast<void*>(TEAdapterManager::Instance()->GetProtocolAdapter(3)));
+}
+
+// Cancelling a request drops the sink of each of its commands, under the
+// unit its answers are looked up by: the command's serial, or with serial
+// mapping the NE's Qx5 serial and the NE. The source stops awaiting them;
+// sinks of another request stay.
+TEST_F(Qx5, CancellingARequestDropsTheSinksOfItsCommands) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  const TEMessageUnit source{0x51, 99, 1}, other{0x52, 99, 1};
+  for (bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "unmapped");
+    LyrexAdapter::ResetQx5MsgRegMode();
+    if (mapped) {
+      ASSERT_TRUE(LyrexAdapter::SetQx5MsgRegMode(1));
+    }
+    const size_t units = mgr->UnitMapSize();
+    TEMessageInfo info;
+    ASSERT_TRUE(mgr->InsertToInfoMap(source, info));
+    ASSERT_TRUE(mgr->InsertToInfoMap(other, info));
+    TEQx5Message msg(false);
+    msg.SetNeId(kNe, 1);
+    for (uint64_t serial : {7ull, 8ull}) {
+      auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+      c->m_ullSerial = serial;
+      msg.AddQx5Command(c);
+      TEMessageUnit sink{static_cast<unsigned long>(serial), 3, 0};
+      if (mapped) {
+        TEQx5CmdUnit q;
+        q.m_ullNePhyId = kNe;
+        q.m_ullSerial = serial + 100;
+        msg.InsertInnerSN2Qx5CmdUnit(static_cast<unsigned long>(serial), q);
+        sink = TEMessageUnit{static_cast<unsigned long>(serial + 100), 3, kNe};
+      }
+      RegisterSinkMessage(source, sink);
+    }
+    RegisterSinkMessage(other, TEMessageUnit{9, 3, mapped ? kNe : 0ul});
+    bool found = false;
+    ASSERT_EQ(2u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
+    ASSERT_EQ(units + 3, mgr->UnitMapSize());
+
+    EXPECT_EQ(0u, TEQx5ProtocolAdapter::Instance()->CancelMessage(&msg));
+    EXPECT_EQ(units + 1, mgr->UnitMapSize());
+    EXPECT_EQ(0u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
+    EXPECT_EQ(1u, mgr->FindSrcMsgInfo(other, found)->m_ulSinkCount);
+    mgr->UnRegisterSourceMessage(source);
+    mgr->UnRegisterSourceMessage(other);
+    EXPECT_EQ(units, mgr->UnitMapSize());
+  }
+  LyrexAdapter::ResetQx5MsgRegMode();
 }
 
 // The message's set error is its first non-zero command result.
@@ -926,7 +984,7 @@ TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
   ASSERT_TRUE(bothWait());
   AssemblyGate gate(AssemblyLine(91));
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false)));
-  ASSERT_TRUE(gate.WaitHeld());  // the NE's assembly thread is busy with it
+  ASSERT_TRUE(gate.WaitHeld());                                   // the NE's assembly thread is busy with it
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
   std::atomic<int> lastPart{-2};
   std::thread waiting([&] { lastPart = as->AddQx5Msg2AssembleQue(AnswerPart(92, false)); });
@@ -1046,8 +1104,10 @@ TEST_F(Qx5, TheLastAnswerHandsOnTheAdaptersResultAndFinishesARequestWithoutAdapt
     if (c.adapter == nullptr) {
       // Without an adapter the thread leaves its text all the same.
       char want[160];
-      std::snprintf(want, sizeof want, "no message adapter for the request TaskAsn1Message of serial 0x5e\n | "
-                    "HandleQx5RspMessage src:%p TaskAsn1Message cmd:0x6301 sn:0x5e", static_cast<void*>(&req));
+      std::snprintf(want, sizeof want,
+                    "no message adapter for the request TaskAsn1Message of serial 0x5e\n | "
+                    "HandleQx5RspMessage src:%p TaskAsn1Message cmd:0x6301 sn:0x5e",
+                    static_cast<void*>(&req));
       bool seen = false;
       for (const std::string& l : g_withThreadText) seen = seen || l.find(want) != std::string::npos;
       EXPECT_TRUE(seen) << want;

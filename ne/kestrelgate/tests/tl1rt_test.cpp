@@ -942,4 +942,31 @@ TEST(Tl1Msg, ResponseFindsItsSourceByItsUnit) {
   LyrexAdapter::ResetSettings();
 }
 
+// Cancelling a request drops the sink of each of its NE messages (its
+// serial under protocol 10): the source stops awaiting them; the sink of
+// another request stays.
+TEST(Tl1Msg, CancellingARequestDropsTheSinksOfItsNeMessages) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  const TEMessageUnit source{0x61, 97, 1};
+  const size_t units = mgr->UnitMapSize();
+  TEMessageInfo info;
+  ASSERT_TRUE(mgr->InsertToInfoMap(source, info));
+  ZetoTL1Msg request;
+  for (uint64_t serial : {21ull, 22ull}) {
+    auto* ne = new ZetoTL1NeMsg();
+    ne->setSerial(serial);
+    request.addNeMsg(ne);
+    RegisterSinkMessage(source, TEMessageUnit{static_cast<unsigned long>(serial), 10, 0});
+  }
+  RegisterSinkMessage(source, TEMessageUnit{23, 10, 0});
+  bool found = false;
+  ASSERT_EQ(3u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
+
+  EXPECT_EQ(0u, ZetoTL1ProtocolAdapter::Instance()->CancelMessage(&request));
+  EXPECT_EQ(units + 1, mgr->UnitMapSize());
+  EXPECT_EQ(1u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
+  mgr->UnRegisterSourceMessage(source);
+  EXPECT_EQ(units, mgr->UnitMapSize());
+}
+
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
-#include "ZetoStaticLockOnce.h"
 #include "ZetoAdapter.h"
+#include "ZetoStaticLockOnce.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
@@ -213,11 +213,29 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
   return rc;
 }
 
+// A request awaits its answers command by command: each command is a sink
+// under its own serial, or with serial mapping under the NE's Qx5 serial
+// and the NE (as the task side registers it). All of them are dropped.
 unsigned long TEQx5ProtocolAdapter::CancelMessage(TEMessage* message) {
   if (message == nullptr) return 0;
   TEMsgMapGuard g;
   ACE_Write_Guard<ACE_RW_Thread_Mutex> w(message->Lock());
-  TEAdapterManager::Instance()->UnRegisterSinkMessage(message->GetUnit());
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  auto* m = dynamic_cast<TEQx5Message*>(message);
+  if (m == nullptr) {
+    mgr->UnRegisterSinkMessage(message->GetUnit());
+    return 0;
+  }
+  const bool mapped = LyrexAdapter::IsQx5SnMapping();
+  const unsigned long ne = static_cast<unsigned long>(m->GetNeId(1));
+  for (const TEQx5Command* c : m->Commands()) {
+    const unsigned long inner = static_cast<unsigned long>(c->m_ullSerial);
+    TEMessageUnit unit{inner, 3, 0};
+    TEQx5CmdUnit q;
+    if (mapped && inner != 0 && m->FindQx5CmdByInnerSn(inner, q))
+      unit = TEMessageUnit{static_cast<unsigned long>(q.m_ullSerial), 3, ne};
+    mgr->UnRegisterSinkMessage(unit);
+  }
   return 0;
 }
 

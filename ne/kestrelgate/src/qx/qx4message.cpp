@@ -7,13 +7,13 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <vector>
 #include <cstring>
+#include <vector>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
-#include "ZetoStaticLockOnce.h"
 #include "ZetoConnector.h"
+#include "ZetoStaticLockOnce.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
@@ -21,8 +21,8 @@
 #include "qx5message.h"
 #include "qxshared.h"
 #include "qxthreadinfo.h"
-#include "tesmpcontrolprotocol.h"
 #include "securec.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 
@@ -494,6 +494,19 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
 
 int TEQx4ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsigned char>& data) {
   return TELyrexProtocolMgr::DeliverRecvData(handle, data, 2);
+}
+
+// A Qx4 request awaits its one answer under its message serial (as the
+// task side registers it and HandleResponse looks it up).
+unsigned long TEQx4ProtocolAdapter::CancelMessage(TEMessage* message) {
+  if (message == nullptr) return 0;
+  TEMsgMapGuard g;
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(message->Lock());
+  TEMessageUnit sink;
+  sink.m_ulSerial = message->GetMessageSerial();
+  sink.m_ulProtocolID = GetProtocolID();
+  TEAdapterManager::Instance()->UnRegisterSinkMessage(sink);
+  return 0;
 }
 
 void TEQx4ProtocolAdapter::AddRptMsgAdapter(unsigned short key, TEMessageAdapter* adapter) {

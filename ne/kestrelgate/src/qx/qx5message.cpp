@@ -184,8 +184,7 @@ int TEQx5Message::HandleMessage() {
                           m_Commands.front()->m_usCmdCode, static_cast<unsigned>(m_Commands.front()->m_ullSerial),
                           static_cast<int>(m_Commands.size()));
       if (m_bTransaction) {
-        const unsigned long rc = FillTransBegin();
-        if (rc != 0) return static_cast<int>(rc);
+        FillTransBegin();  // traces an empty transaction and adds nothing then
         FillTransEnd();
       }
       // The adapter the message was made with sends it.

@@ -10,12 +10,12 @@
 #include "ZetoConnector.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
+#include "securec.h"
 #include "tl1msgadapter.h"
 #include "tl1parserbase.h"
 #include "tl1protocolimpl.h"
 #include "tl1protocolmgr.h"
 #include "tl1tool.h"
-#include "securec.h"
 
 namespace {
 
@@ -114,11 +114,21 @@ unsigned long ZetoTL1ProtocolAdapter::RequireMessageSerial() {
   return ++m_ulSerialNO;
 }
 
+// A request awaits the answer of each of its NE messages under that NE
+// message's serial (its ctag), as the task side registers it: all of them
+// are dropped.
 unsigned long ZetoTL1ProtocolAdapter::CancelMessage(TEMessage* message) {
   if (message == nullptr) return 0;
   TEMsgMapGuard g;
   ACE_Write_Guard<ACE_RW_Thread_Mutex> w(message->Lock());
-  TEAdapterManager::Instance()->UnRegisterSinkMessage(message->GetUnit());
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  auto* m = dynamic_cast<ZetoTL1Msg*>(message);
+  if (m == nullptr || m->getMsgVect() == nullptr) {
+    mgr->UnRegisterSinkMessage(message->GetUnit());
+    return 0;
+  }
+  for (const ZetoTL1NeMsg* ne : *m->getMsgVect())
+    if (ne != nullptr) mgr->UnRegisterSinkMessage(TEMessageUnit{static_cast<unsigned long>(ne->getSerial()), kTl1, 0});
   return 0;
 }
 
