@@ -170,6 +170,33 @@ TEST_P(ScoutryScript, CommandsInARowStopAtAnotherCode) {
   EXPECT_TRUE(p.mPara.mCreate);
 }
 
+TEST_P(ScoutryScript, AStoreThatFailsIsTracedReportedAndTheImportGoesOn) {
+  // A password this installation can read but not store (over 4096
+  // characters): the store is refused, traced and its line reported; the
+  // stored parameters stay and the next command is still imported.
+  Store(1, false, false, false, "kept", "kept-password");
+  std::string cipher;
+  ASSERT_EQ(0, ZETOAESCipher::encryptEx(std::string(SCOUTRY_MAX_PASSWD + 1, 'x'), cipher,
+                                        ZETOAESCipher::ALGID_AES256_GCM));
+  ASSERT_EQ(0, ZETOAESCipher::WriteCryptoInfo(m_dir.File("f/cryptoInfo")));
+  WriteScript(m_dir.File("f/cfg.txt"),
+              {Cmd({{"neuser", "too-long"}, {"nepasswd", cipher}}), Cmd({{"enable", "new"}, {"neuser", "next"}})});
+  SetScoutryLineObserver(&scoutry_test::CatchLine);
+  scoutry_test::Lines().Clear();
+  Import(m_dir.File("f/cfg.txt"));
+  SetScoutryLineObserver(nullptr);
+  EXPECT_TRUE(
+      scoutry_test::Lines().Has("ScriptScoutryParaIF::ImportFunc--oNEDectDataMgr::instance()->SetUsrPara field!"));
+  EXPECT_FALSE(scoutry_test::Lines().Has("ScriptScoutryParaIF::ImportFunc--TransformCiphera field!"));
+  const auto results = VUDO_script::TEScriptErrMgr::Instance()->GetImportResults();
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ(1, results[0].iLine);
+  EXPECT_NE(0u, results[0].ulErrCode);
+  const TEUserPara p = NEDectDataMgr::instance().GetUsrPara();
+  EXPECT_EQ("next", p.mPara.mUsrName);
+  EXPECT_TRUE(p.mEnableNew);
+}
+
 TEST_P(ScoutryScript, ImportOntoAnotherInstallationReKeysThePassword) {
   Store(2, true, false, false, "root", kSecret);
   Export(m_dir.File("a/cfg.txt"));

@@ -86,7 +86,9 @@ class CDiskTransferEvent {
 class CSybaseLog {
  public:
   static CSybaseLog* Instance();
-  // A manager over the settings file of the root (tests make their own).
+  // Reads the settings file under the server root.
+  CSybaseLog();
+  // The same over the settings file of a given root (tests make their own).
   explicit CSybaseLog(const std::string& serverRoot);
   void GetAlarmSetting();
   bool GetLogSize();
@@ -99,8 +101,8 @@ class CSybaseLog {
   bool Alarmed() const { return m_bAlarmed; }
 
  private:
-  std::string m_strRoot;
-  bool m_bRootOk = true;
+  std::string m_strRoot;  // the given root (with m_bRootGiven)
+  bool m_bRootGiven = false;
   std::string m_strLogPath;
   double m_dAlarmLogSize = 0;
   double m_dLogSize = 0;

@@ -290,6 +290,9 @@ TEST_F(Guard, DatabaseLogSettings) {
   EXPECT_EQ("", CSybaseLog(g_root).LogPath());
   Setting("SYBASE_LOG_12_5 = " + b + "\nSYBASE_LOG_SIZE = 1\n");
   EXPECT_EQ(b, CSybaseLog(g_root).LogPath());
+  // The manager the service makes finds the settings under the server root.
+  EXPECT_EQ(b, CSybaseLog().LogPath());
+  EXPECT_EQ(1024.0, CSybaseLog().AlarmLogSize());
   // Without a threshold the limit is 0: a log that is not empty raises the
   // alarm.
   Setting("SYBASE_LOG_12_5 = " + b + "\n");

@@ -72,13 +72,6 @@ void CVirtualMemoryAlarmTask::ExcPythonLinuxProt() {
 
 namespace {
 
-std::string Trimmed(std::string s) {
-  const char* ws = " \t\r\n";
-  const size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 std::string ValueOf(const std::string& line) {
   const size_t eq = line.find('=');
   return eq == std::string::npos ? std::string() : line.substr(eq + 1);
@@ -92,10 +85,10 @@ using EventField = std::pair<const char*, std::function<void(const std::string&)
 template <typename C>
 void ParseEventText(const std::string& text, const std::vector<EventField>& fields, const char* closing, C close) {
   std::istringstream in(text);
-  std::string raw;
-  while (std::getline(in, raw)) {
-    if (raw.size() > 199) break;  // a line longer than the format allows ends the reading
-    const std::string line = Trimmed(raw);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > 199) break;  // a line longer than the format allows ends the reading
+    VUDO_util::Trim(line);
     if (line.empty()) continue;
     const EventField* found = nullptr;
     for (size_t k = 0; k < fields.size() && found == nullptr; ++k)
@@ -258,31 +251,33 @@ void CDiskTransferEvent::SendDiskTransferEvents() {
 
 // ---- database log size ----
 
-CSybaseLog::CSybaseLog(const std::string& serverRoot) : m_strRoot(serverRoot) { GetAlarmSetting(); }
+CSybaseLog::CSybaseLog() : m_bRootGiven(false) { GetAlarmSetting(); }
+
+CSybaseLog::CSybaseLog(const std::string& serverRoot) : m_strRoot(serverRoot), m_bRootGiven(true) {
+  GetAlarmSetting();
+}
 
 CSybaseLog* CSybaseLog::Instance() {
   static CSybaseLog* s = nullptr;
-  return ZetoMakeUnderStaticLock(s, [] {
-    std::string root;
-    const bool ok = ns_mantlekit::EmfGetServerPath(root, "", "");
-    return new CSybaseLog(ok ? root : std::string());
-  });
+  return ZetoMakeUnderStaticLock(s, [] { return new CSybaseLog(); });
 }
 
 void CSybaseLog::GetAlarmSetting() {
   m_strLogPath.clear();
-  if (m_strRoot.empty()) {
+  std::string root = m_strRoot;
+  const bool ok = m_bRootGiven ? !root.empty() : ns_mantlekit::EmfGetServerPath(root, "", "");
+  if (!ok) {
     BalebinTrace(1, "GetAlarmSetting call EmfGetServerPath get config file path failure !");
     return;
   }
-  const std::string file = m_strRoot + "etc/oss_cfg/balebin/AlarmSetting.cfg";
+  const std::string file = root + "etc/oss_cfg/balebin/AlarmSetting.cfg";
   std::string path;
   if (ZetoGetRegString("SYBASE_LOG_15_0", path, file) != 1 && ZetoGetRegString("SYBASE_LOG_12_5", path, file) != 1) {
     BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_15_0/SYBASE_LOG_12_5 failed !");
     return;
   }
   if (path.size() > 255) path.resize(255);
-  if (access(path.c_str(), F_OK) != 0) {
+  if (ZETO_OS::access(path.c_str(), 0, "UTF-8") != 0) {
     BalebinTrace(1, "not found SYBASE_LOG_15_0/SYBASE_LOG_12_5, no need to process sybase log");
     return;
   }
