@@ -51,7 +51,8 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   static ZetoTL1ProtocolAdapter* Instance();
   // The adapter when it exists; never creates it.
   static ZetoTL1ProtocolAdapter* Existing() { return m_pInstance.load(); }
-  // Unregisters and deletes the adapter (with every communication info).
+  // Destroys the TL1 parser, unregisters the adapter and forgets it; the
+  // object stays (messages made with it still call it).
   static void Destroy();
 
   // 1 .. 65535, then 1 again; 0 is never handed out.

@@ -583,6 +583,22 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
 // request to NE-A completes it only when NE-A sent it over the connection
 // of NE-A's GNE; any other is refused and the request keeps waiting. A
 // response whose TID names no known NE answers -1.
+// The connection for every target, while there is one, is the one every
+// GNE's NEs are reached through; without it the GNE's own is.
+TEST_F(Tl1Sim, ConnectionForEveryTargetIsAskedFirst) {
+  const int own = Open(kGne, "127.0.9.1", "9-1");
+  ASSERT_GE(own, 0);
+  EXPECT_EQ(own, adapter->GetHandleByGneid(kGne));
+  const int any = Open(0xFFFFFFFFul, "127.0.10.1", "10-1");
+  ASSERT_GE(any, 0);
+  ASSERT_NE(own, any);
+  EXPECT_EQ(any, adapter->GetHandleByGneid(kGne));
+  EXPECT_EQ(any, adapter->GetHandleByGneid(kGne2));
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Close(0, 0xFFFFFFFFul));
+  EXPECT_TRUE(WaitFor([&] { return adapter->GetHandleByGneid(kGne) == own; }));
+  EXPECT_EQ(-1, adapter->GetHandleByGneid(kGne2));
+}
+
 TEST_F(Tl1Sim, AnswersMatchedByNeAndConnection) {
   Connect();
   ASSERT_EQ(0, Login());  // else NE-A refuses the command at once
@@ -967,6 +983,33 @@ TEST(Tl1Msg, CancellingARequestDropsTheSinksOfItsNeMessages) {
   EXPECT_EQ(1u, mgr->FindSrcMsgInfo(source, found)->m_ulSinkCount);
   mgr->UnRegisterSourceMessage(source);
   EXPECT_EQ(units, mgr->UnitMapSize());
+}
+
+// Destroy unregisters protocol 10 and forgets the adapter without deleting
+// it: a message made with it still reaches it, and so does the report
+// adapter registered with it; the next Instance() makes and registers a new
+// adapter.
+TEST(Tl1Adapter, DestroyForgetsTheAdapterWithoutDeletingIt) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Instance();
+  ASSERT_NE(nullptr, a);
+  ASSERT_EQ(static_cast<ZetoProtocolAdapter*>(a), mgr->GetProtocolAdapter(10));
+  Alarms rpt("R");
+  a->AddMmlMsgAdapter("REPT_GONE", &rpt);
+  ZetoTL1Msg msg;  // no NE messages: sent as nothing
+  ASSERT_EQ(static_cast<ZetoProtocolAdapter*>(a), msg.ProtocolInstance());
+  const unsigned long serial = a->RequireMessageSerial();
+  ZetoTL1ProtocolAdapter::Destroy();
+  EXPECT_EQ(nullptr, mgr->GetProtocolAdapter(10));
+  EXPECT_EQ(nullptr, ZetoTL1ProtocolAdapter::Existing());
+  EXPECT_EQ(&rpt, a->GetMessageAdapter("REPT_GONE"));
+  EXPECT_EQ(serial + 1, a->RequireMessageSerial());
+  EXPECT_EQ(0, msg.HandleMessage());
+  ZetoTL1ProtocolAdapter* b = ZetoTL1ProtocolAdapter::Instance();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(static_cast<ZetoProtocolAdapter*>(b), mgr->GetProtocolAdapter(10));
+  EXPECT_EQ(nullptr, b->GetMessageAdapter("REPT_GONE"));
+  ZetoTL1ProtocolAdapter::Destroy();
 }
 
 }  // namespace

@@ -52,7 +52,14 @@ std::atomic<ZetoTL1ProtocolAdapter*> ZetoTL1ProtocolAdapter::m_pInstance{nullptr
 
 namespace {
 std::mutex g_tl1InstanceMutex;
+
+// The adapters of earlier starts, kept for the life of the process:
+// messages and message adapters made with one still call it.
+std::vector<ZetoTL1ProtocolAdapter*>& RetiredTl1() {
+  static auto* retired = new std::vector<ZetoTL1ProtocolAdapter*>();
+  return *retired;
 }
+}  // namespace
 
 ZetoTL1ProtocolAdapter* ZetoTL1ProtocolAdapter::Instance() {
   ZetoTL1ProtocolAdapter* a = m_pInstance.load();
@@ -66,7 +73,6 @@ ZetoTL1ProtocolAdapter* ZetoTL1ProtocolAdapter::Instance() {
       return nullptr;
     }
     m_pInstance.store(a);
-    TEAdapterManager::Instance()->RegisterProtocolAdapter(kTl1, a, false);
   }
   return a;
 }
@@ -77,11 +83,16 @@ void ZetoTL1ProtocolAdapter::Destroy() {
   ZetoTL1ProtocolAdapter* a = m_pInstance.load();
   if (a == nullptr) return;
   TEAdapterManager::Instance()->UnRegisterProtocolAdapter(kTl1);
+  // Forgotten, not deleted: the next Instance() makes a new adapter.
+  RetiredTl1().push_back(a);
   m_pInstance.store(nullptr);
-  delete a;
 }
 
-ZetoTL1ProtocolAdapter::ZetoTL1ProtocolAdapter() : TEProtocolAdapter(kTl1) {}
+// Registered as not owned by the adapter manager, which would delete an
+// owned adapter when Destroy unregisters it.
+ZetoTL1ProtocolAdapter::ZetoTL1ProtocolAdapter() : TEProtocolAdapter(kTl1) {
+  TEAdapterManager::Instance()->RegisterProtocolAdapter(kTl1, this, false);
+}
 
 ZetoTL1ProtocolAdapter::~ZetoTL1ProtocolAdapter() {
   {

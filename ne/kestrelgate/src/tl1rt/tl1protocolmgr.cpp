@@ -18,8 +18,8 @@ namespace {
 constexpr int kCommuPeriod = 60;
 constexpr int kFramePeriod = 200;
 
-// Held by a timer body while it runs and by Destroy while the adapter goes,
-// so that no tick uses an adapter being deleted.
+// Held by a timer body while it runs and by Destroy while the adapter is
+// forgotten, so that no tick runs on an adapter being forgotten.
 std::mutex g_tl1TimerMutex;
 
 // Ticks run (communication infos, partial messages).
@@ -128,11 +128,14 @@ int ZetoTL1ProtocolMgr::Init() {
   if (reactor == nullptr)
     LyrexAdapterAssertReport(__FILE__, __LINE__, "pReactor != NULL",
                              "初始化ZetoTL1ProtocolMgr时，获取异步IO的定时Reactor失败");
-  ZetoTL1ProtocolAdapter::Instance();
-  if (reactor == nullptr) return -1;
+  if (reactor == nullptr) {
+    ZetoTL1ProtocolAdapter::Instance();
+    return -1;
+  }
   m_lCommuTimer = reactor->schedule_timer(&g_commuHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kCommuPeriod));
   m_lFrameTimer = reactor->schedule_timer(&g_frameHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kFramePeriod));
   m_bInited = true;
+  ZetoTL1ProtocolAdapter::Instance();
   return 0;
 }
 
@@ -253,7 +256,10 @@ unsigned long ZetoTL1ProtocolAdapter::GetGneIdByNeid(unsigned long ne, unsigned 
 
 int ZetoTL1ProtocolAdapter::GetHandleByGneid(unsigned long gne, unsigned long groupId) {
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(groupId, gne);
+  // The connector for every target, when there is one, carries the TL1
+  // traffic of every NE; only without it the GNE's own is asked for.
+  ZetoConnector* c = mgr->FindExact(groupId, 0xFFFFFFFFul);
+  if (c == nullptr) c = mgr->FindExact(groupId, gne);
   if (c == nullptr) return -1;
   const int h = c->GetHandle();
   mgr->Release(c);
