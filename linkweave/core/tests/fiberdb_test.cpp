@@ -1568,7 +1568,12 @@ TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunW
     OneShelfCPTempTableGuard guard(&s);
     EXPECT_FALSE(guard.m_bUsable);
     EXPECT_TRUE(guard.m_vecOneId.empty());
+    dao::CExecResult r;
+    EXPECT_FALSE(
+        s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from #vOneShelfCP", dao::no_param, r).IsOK())
+        << "an unfilled table is dropped at once";
   }
+  EXPECT_EQ((std::vector<std::string>{"6:3145730:7"}), rows());
   ASSERT_EQ(0u, SyncIdleOne());
   EXPECT_EQ(3u, asked.size());
   EXPECT_EQ(6, Count("select cZONE from InventoryDB..tFiber where cID = 1"));

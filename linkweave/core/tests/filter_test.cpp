@@ -138,6 +138,16 @@ TEST(FiberFilterRequest, EndGroups) {
   EXPECT_EQ(0x7FFFFFFFu, cond.m_snkPortIndex.m_ulPortID) << "two ends name no port";
   EXPECT_EQ((std::list<int>{10}), cond.m_lstPassNeID);
   EXPECT_EQ(TNCPPortIndex(4, 10, 1, 5, -1, 6, "ge0/1"), cond.m_passPortIndex);
+
+  // Absent or empty groups keep the host's default port index.
+  asnfiber::AsnFiberInitReq none;
+  none.filter->srcNEList.GetOrCreate();
+  FiberFilterCondition unused;
+  ClientFilterReqAsn2Ems(none, unused);
+  EXPECT_TRUE(unused.m_lstSrcNeID.empty());
+  EXPECT_EQ(TNCPPortIndex(), unused.m_srcPortIndex);
+  EXPECT_EQ(TNCPPortIndex(), unused.m_snkPortIndex);
+  EXPECT_EQ(TNCPPortIndex(), unused.m_passPortIndex);
 }
 
 TEST(FiberFilterRequest, DefaultRanges) {

@@ -319,8 +319,8 @@ class TmpvOneShelfCPGuard {
 // the guard: made afresh (a copy of the centre's table of that name) and
 // filled with the idle ONE's boards from the inventory service, so that the
 // idle-ONE updates on the guard's session read both. m_bUsable turns false
-// when a step fails; the destructor drops the connection's table whatever
-// the flag says (never the centre's).
+// when a step fails; the destructor drops the connection's table while the
+// flag is true, and a failed fill drops it at once (never the centre's).
 class OneShelfCPTempTableGuard {
  public:
   explicit OneShelfCPTempTableGuard(dao::CSqlSession* session);

@@ -59,13 +59,14 @@ struct FiberFilterCondition {
   std::string m_strName;
   // The ends (source, sink and a pass-through group matched at either end):
   // NE ids, and the one port wanted when a single end was given (port
-  // 0x7FFFFFFF: no particular port).
+  // 0x7FFFFFFF: no particular port). An unused group keeps the host's
+  // default port index and an empty NE list, which adds no end test.
   std::list<int> m_lstSrcNeID;
-  ns_utilmib::TNCPPortIndex m_srcPortIndex{0, 0, -1, 0, -1, 0x7FFFFFFF};
+  ns_utilmib::TNCPPortIndex m_srcPortIndex;
   std::list<int> m_lstSnkNeID;
-  ns_utilmib::TNCPPortIndex m_snkPortIndex{0, 0, -1, 0, -1, 0x7FFFFFFF};
+  ns_utilmib::TNCPPortIndex m_snkPortIndex;
   std::list<int> m_lstPassNeID;
-  ns_utilmib::TNCPPortIndex m_passPortIndex{0, 0, -1, 0, -1, 0x7FFFFFFF};
+  ns_utilmib::TNCPPortIndex m_passPortIndex;
   int m_iStmLevel = -1;
   std::string m_strLengthBegin, m_strLengthEnd;
   std::string m_strFailureRateBegin, m_strFailureRateEnd;

@@ -480,6 +480,9 @@ int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
   if (rc != 0) {
     FiberTrace(1, "NeDBaccess::GetTNCPIndexLst failed! %d", static_cast<int>(rc));
     guard.m_bUsable = false;
+    // An unfilled table is dropped at once: left on the connection, it would
+    // stand for the centre's view in every later statement of the thread.
+    DropTmpvOneShelfCP(guard.m_pSession, true);
     return static_cast<int>(rc);
   }
   for (const FiberOneBoardIndex& b : boards) {
@@ -512,9 +515,9 @@ OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session)
   if (m_bUsable) NeDBaccess::InsertTmpvOneShelfCP(*this);
 }
 
-// A table whose fill failed is dropped too: left on the connection, it would
-// stand for the centre's view in every later statement of the thread.
-OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, true); }
+// The table is dropped while the flag is still true (a failed fill dropped
+// it already).
+OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, m_bUsable); }
 
 namespace {
 
