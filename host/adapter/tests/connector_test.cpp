@@ -3,9 +3,11 @@
 // that stops reading neither blocks writers nor other connections and is
 // dropped at the send deadline, and requests are answered through the maps
 // or time out leaving them empty, their answers read by the waiting thread
-// itself in blocking reads (which a close ends as a close), the connection
-// then held for the task's next request while nobody else needs it; a peer that cannot be reached is logged when it
-// first fails and when the retries reach their longest interval.
+// itself (a close ends its read as a close), the connection then held for
+// the task's next request while nobody else needs it; a peer that cannot be
+// reached is logged when it first fails and when the retries reach their
+// longest interval; a connection found while it closes lives until its
+// release.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -421,11 +423,10 @@ TEST_F(Connectors, StalledPeerIsQueuedThenDroppedAtTheDeadline) {
   zeto::SetClock(nullptr);
 }
 
-// Its answers are handed over where they are read (Handler).
+// The protocol of the requests below (Handler hands their answers over).
 class Proto : public ZetoProtocolAdapter {
  public:
   Proto() : ZetoProtocolAdapter(77) {}
-  bool HandsOneAnswerOverWhereRead() const override { return true; }
 };
 
 // A request that sends one sink, carrying its serial, on the connection.
@@ -657,8 +658,8 @@ TEST_F(Connectors, AConnectionIsHeldForItsTasksNextRequestOnlyWhileNobodyElseNee
   mgr->Release(c);
 }
 
-// A task waits for its answer in a blocking read of its connection; closing
-// the connection ends that read as the close it is, not as the peer's end,
+// A task waits for its answer reading its connection; closing the
+// connection ends that read as the close it is, not as the peer's end,
 // and the task goes on waiting as usual.
 TEST_F(Connectors, ClosingAConnectionATaskReadsEndsTheReadAsTheClose) {
   CaughtLog caught;
