@@ -28,11 +28,15 @@ class TEAsyncIOMgr {
 
   // Queues a response or a report for the handler: 0 when taken over (the
   // handler then owns the message), else non-zero and the caller keeps it.
+  // A full queue holds the caller back until a worker takes an item, for at
+  // most the hold time; one of the workers themselves is not held.
   using Handler = std::function<void(TEMessage*)>;
   int AddTERspMessageData(TEMessage* response, Handler handler);
   int AddTERptMessageData(TEMessage* report, Handler handler);
-  // Most queued items of each queue; beyond it a message is refused.
+  // Most queued items of each queue, and how long a caller is held back by
+  // a full one before its message is refused (default 30 s).
   void SetQueueLimit(size_t limit);
+  void SetQueueHold(int holdMs);
 
   TEAsyncIOMgr(const TEAsyncIOMgr&) = delete;
   TEAsyncIOMgr& operator=(const TEAsyncIOMgr&) = delete;
@@ -49,6 +53,8 @@ class TEAsyncIOMgr {
 
   std::mutex m_mutex;
   std::condition_variable m_cv;
+  std::condition_variable m_spaceCv;  // a worker took an item
+  int m_nHoldMs = 30000;
   std::deque<Item> m_rsp, m_rpt;
   size_t m_nLimit = 100000;
   bool m_bStop = false;

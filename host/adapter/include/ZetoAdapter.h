@@ -79,12 +79,6 @@ class ZetoProtocolAdapter {
     (void)handle, (void)data;
     return -1;
   }
-  // Whether the answer to a synchronous request of one sink is handed to its
-  // waiting task on the thread that reads it, rather than queued for the
-  // framework's workers: the task then waits for it in a blocking read of
-  // its connection (ZetoConnectorMgr::ReadWhileWaiting), which an answer
-  // finished on another thread ends only at the read's time-out.
-  virtual bool HandsOneAnswerOverWhereRead() const { return false; }
 
  protected:
   std::mutex m_serialMutex;

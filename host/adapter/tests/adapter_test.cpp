@@ -11,6 +11,7 @@
 
 #include "AllocationCount.h"
 #include "TEAsyncIOMgr.h"
+#include "TestSupport.h"
 #include "ThreadCpuTime.h"
 #include "ZetoAdapter.h"
 #include "ZetoConnector.h"
@@ -500,6 +501,62 @@ TEST(AsyncIO, QueuesHandOverToWorkers) {
   EXPECT_TRUE(io->IsCleanBufferOn());
   TEAsyncIOMgr::Destroy();
   ZetoConnectorMgr::Destroy();
+}
+
+// A full queue holds its caller back until a worker takes an item, rather
+// than refusing what a caller hands it; only past the hold time is a message
+// refused (the caller keeps it).
+TEST(AsyncIO, AFullQueueHoldsItsCallerBack) {
+  auto* io = TEAsyncIOMgr::Instance();
+  io->SetQueueLimit(1);
+  std::mutex m;
+  std::condition_variable cv;
+  bool letGo = false;
+  int running = 0, handled = 0;
+  auto blocking = [&](TEMessage* x) {
+    std::unique_lock<std::mutex> l(m);
+    ++running;
+    cv.notify_all();
+    cv.wait_for(l, std::chrono::seconds(5), [&] { return letGo; });
+    ++handled;
+    delete x;
+    cv.notify_all();
+  };
+  // Four workers held in their handlers, one item queued behind them.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(0, io->AddTERspMessageData(new TEMessage(nullptr, TEMessage::RESPONSE), blocking));
+    std::unique_lock<std::mutex> l(m);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(5), [&] { return running == i + 1; }));
+  }
+  EXPECT_EQ(0, io->AddTERspMessageData(new TEMessage(nullptr, TEMessage::RESPONSE), blocking));
+  // The queue is full: past a short hold the caller keeps its message.
+  io->SetQueueHold(50);
+  TEMessage refused(nullptr, TEMessage::RESPONSE);
+  EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, io->AddTERspMessageData(&refused, blocking));
+  // Within the hold, the caller waits until a worker takes the queued item.
+  io->SetQueueHold(5000);
+  int held = -1;
+  std::atomic<bool> calling{false};
+  std::thread caller([&] {
+    auto* next = new TEMessage(nullptr, TEMessage::RESPONSE);
+    calling = true;
+    held = io->AddTERspMessageData(next, blocking);
+  });
+  // Let go once the caller is about to hand its message over: the workers
+  // take the queued item well after it has found the queue full.
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return calling.load(); }, 5000, 1));
+  {
+    std::lock_guard<std::mutex> l(m);
+    letGo = true;
+  }
+  cv.notify_all();
+  caller.join();
+  EXPECT_EQ(0, held);
+  {
+    std::unique_lock<std::mutex> l(m);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(5), [&] { return handled == 6; }));
+  }
+  TEAsyncIOMgr::Destroy();
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // that stops reading neither blocks writers nor other connections and is
 // dropped at the send deadline, and requests are answered through the maps
 // or time out leaving them empty, their answers read by the waiting thread
-// itself in blocking reads (which a close ends as a close), the connection
-// then held for the task's next request while nobody else needs it; a peer that cannot be reached is logged when it
-// first fails and when the retries reach their longest interval.
+// itself (a close ends its read as a close), the connection then held for
+// the task's next request while nobody else needs it; a peer that cannot be
+// reached is logged when it first fails and when the retries reach their
+// longest interval; a connection found while it closes lives until its
+// release.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -263,6 +265,69 @@ TEST_F(Connectors, AFoundConnectionLivesUntilItsReleaseThoughClosed) {
   }
 }
 
+// Holds the reader thread in the handling of a "hold" message until let go.
+class HoldingHandler : public Handler {
+ public:
+  void HandleRecvData(ZetoConnector& c, const unsigned char* data, size_t len) override {
+    if (std::string(reinterpret_cast<const char*>(data) + 1, len - 1) == "hold") {
+      std::unique_lock<std::mutex> l(hold);
+      held = true;
+      holdCv.notify_all();
+      holdCv.wait_for(l, 5s, [this] { return letGo; });
+    }
+    Handler::HandleRecvData(c, data, len);
+  }
+  std::mutex hold;
+  std::condition_variable holdCv;
+  bool held = false, letGo = false;
+};
+
+// A connection found by its handle after its close began, before it was
+// dropped (its received data still being handled), lives until its release.
+TEST_F(Connectors, AConnectionFoundByHandleWhileItClosesLivesUntilItsRelease) {
+  auto* mgr = ZetoConnectorMgr::Instance();
+  Peer p;
+  HoldingHandler holding;
+  mgr->Open(1, 3, "127.0.0.1", p.Port(), 3, 0, &holding);
+  ASSERT_TRUE(p.Accept());
+  ASSERT_TRUE(holding.WaitEvent("up3"));
+  ZetoConnector* first = mgr->Find(1, 3);
+  ASSERT_NE(nullptr, first);
+  const int handle = first->GetHandle();
+  mgr->Release(first);
+  p.Write(Msg("hold"));
+  {
+    std::unique_lock<std::mutex> l(holding.hold);
+    ASSERT_TRUE(holding.holdCv.wait_for(l, 5s, [&] { return holding.held; }));
+  }
+  // The close forgets (1, 3) at once; its drop waits for the handler.
+  std::thread closer([&] { EXPECT_EQ(0, mgr->Close(1, 3)); });
+  bool forgotten = false;
+  for (int i = 0; i < 5000 && !forgotten; ++i) {
+    ZetoConnector* c = mgr->FindExact(1, 3);
+    forgotten = c == nullptr;
+    mgr->Release(c);
+    if (!forgotten) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(forgotten);
+  ZetoConnector* found = mgr->Find(handle);
+  {
+    std::lock_guard<std::mutex> l(holding.hold);
+    holding.letGo = true;
+  }
+  holding.holdCv.notify_all();
+  closer.join();
+  EXPECT_TRUE(holding.WaitEvent("down3"));
+  EXPECT_EQ(nullptr, mgr->Find(handle));
+  ASSERT_NE(nullptr, found);
+  EXPECT_EQ(1u, found->GetGroupID());
+  EXPECT_EQ(3u, found->GetTargetID());
+  EXPECT_EQ(3, found->GetCommuProtType());
+  EXPECT_EQ("127.0.0.1", found->GetAddress());
+  EXPECT_FALSE(found->IsConnected());
+  mgr->Release(found);
+}
+
 // A handler slow to take a close: its report waits (at most a second) for a
 // reconnection, which must not come before the report has returned.
 class SlowCloseHandler : public Handler {
@@ -358,11 +423,10 @@ TEST_F(Connectors, StalledPeerIsQueuedThenDroppedAtTheDeadline) {
   zeto::SetClock(nullptr);
 }
 
-// Its answers are handed over where they are read (Handler).
+// The protocol of the requests below (Handler hands their answers over).
 class Proto : public ZetoProtocolAdapter {
  public:
   Proto() : ZetoProtocolAdapter(77) {}
-  bool HandsOneAnswerOverWhereRead() const override { return true; }
 };
 
 // A request that sends one sink, carrying its serial, on the connection.
@@ -594,8 +658,8 @@ TEST_F(Connectors, AConnectionIsHeldForItsTasksNextRequestOnlyWhileNobodyElseNee
   mgr->Release(c);
 }
 
-// A task waits for its answer in a blocking read of its connection; closing
-// the connection ends that read as the close it is, not as the peer's end,
+// A task waits for its answer reading its connection; closing the
+// connection ends that read as the close it is, not as the peer's end,
 // and the task goes on waiting as usual.
 TEST_F(Connectors, ClosingAConnectionATaskReadsEndsTheReadAsTheClose) {
   CaughtLog caught;

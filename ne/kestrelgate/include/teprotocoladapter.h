@@ -8,7 +8,6 @@
 
 #include <ace/Thread_Mutex.h>
 
-#include <atomic>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -79,9 +78,6 @@ class TEProtocolAdapter : public ZetoProtocolAdapter {
   // Received data to the first receive handler: 0, or -1 when there is none
   // (the caller then processes the data itself).
   int HandleReceiveMessage(KeyInfoForHandle* key, std::vector<unsigned char>& buf);
-  // Whether a receive handler is registered: lets a caller skip building
-  // the writable copy HandleReceiveMessage takes when none would see it.
-  bool HasReceiveHandler() const { return m_bHasRecvHandler.load(std::memory_order_acquire); }
   // The single exit for NE data: the first send handler gets it (its
   // SendData result), else it is written on the connection of
   // key->m_ulHandle (the write's result).
@@ -90,6 +86,5 @@ class TEProtocolAdapter : public ZetoProtocolAdapter {
  private:
   ACE_Thread_Mutex m_HandlerLock;
   std::set<TELyrexMsgReceiveHandler*> m_RecvHandlers;
-  std::atomic<bool> m_bHasRecvHandler{false};  // !m_RecvHandlers.empty(), set under m_HandlerLock
   std::set<TELyrexMsgSendHandler*> m_SendHandlers;
 };

@@ -1,11 +1,19 @@
 #include "TEAsyncIOMgr.h"
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+
 #include "ZetoConnector.h"
+#include "ZetoProcessLog.h"
 #include "ZetoSingleton.h"
 
 namespace {
 std::mutex g_instanceMutex;
 TEAsyncIOMgr* g_instance = nullptr;
+// Whether this thread is one of the workers: a worker is never held back by
+// a full queue, which only the workers drain.
+thread_local bool t_isWorker = false;
 }  // namespace
 
 TEAsyncIOMgr* TEAsyncIOMgr::Instance() {
@@ -24,6 +32,7 @@ TEAsyncIOMgr::~TEAsyncIOMgr() {
     m_bStop = true;
   }
   m_cv.notify_all();
+  m_spaceCv.notify_all();
   for (auto& t : m_workers) t.join();
 }
 
@@ -42,10 +51,28 @@ void TEAsyncIOMgr::SetQueueLimit(size_t limit) {
   m_nLimit = limit;
 }
 
+void TEAsyncIOMgr::SetQueueHold(int holdMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_nHoldMs = std::max(0, holdMs);
+}
+
 int TEAsyncIOMgr::Queue(std::deque<Item>& q, TEMessage* m, Handler h) {
   if (m == nullptr || !h) return ZETO_ADAPTER_BAD_ARGUMENT;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_bStop && q.size() >= m_nLimit && !t_isWorker) {
+      const size_t limit = m_nLimit;
+      const int holdMs = m_nHoldMs;
+      if (!m_spaceCv.wait_for(lock, std::chrono::milliseconds(holdMs),
+                              [&] { return m_bStop || q.size() < m_nLimit; })) {
+        lock.unlock();
+        ZetoProcessLogWrite(ZETO_PLOG_WARN,
+                            "TEAsyncIOMgr: queue full (" + std::to_string(limit) + " items) for " +
+                                std::to_string(holdMs) + " ms: message refused",
+                            "TEAsyncIOMgr", "TEAsyncIOMgr", 0);
+        return ZETO_ADAPTER_NO_CONNECTION;
+      }
+    }
     if (m_bStop || q.size() >= m_nLimit) return ZETO_ADAPTER_NO_CONNECTION;
     q.push_back({m, std::move(h)});
   }
@@ -62,6 +89,7 @@ int TEAsyncIOMgr::AddTERptMessageData(TEMessage* report, Handler handler) {
 }
 
 void TEAsyncIOMgr::Work() {
+  t_isWorker = true;
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     m_cv.wait(lock, [this] { return m_bStop || !m_rsp.empty() || !m_rpt.empty(); });
@@ -69,6 +97,7 @@ void TEAsyncIOMgr::Work() {
     std::deque<Item>& q = !m_rsp.empty() ? m_rsp : m_rpt;  // responses before reports
     Item item = std::move(q.front());
     q.pop_front();
+    m_spaceCv.notify_all();
     lock.unlock();
     item.handler(item.message);
     lock.lock();

@@ -222,6 +222,9 @@ ZetoConnector* ZetoConnectorMgr::Find(int handle) {
   auto it = m_byHandle.find(handle);
   if (it == m_byHandle.end()) return nullptr;
   ++it->second->m_nRefs;
+  // Closed and not yet dropped: its close no longer keeps it, so this find
+  // does until its release.
+  if (it->second->m_bClosed) m_closedHeld[it->second.get()] = it->second;
   return it->second.get();
 }
 

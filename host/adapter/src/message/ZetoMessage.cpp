@@ -335,11 +335,6 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     }
     t_readingFor = this;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - zeto::GetClock().Now());
-    // An answer that the reading thread itself hands over is waited for in
-    // blocking reads: one sink, and a protocol that hands its answers over
-    // where it reads them.
-    const bool answeredHere =
-        ProtocolInstance() != nullptr && ProtocolInstance()->HandsOneAnswerOverWhereRead() && SinksRegistered() == 1;
     ZetoConnectorMgr::Instance()->ReadWhileWaiting(
         after.handle, wake.Fd(),
         [](void* self) {
@@ -347,7 +342,7 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
           std::lock_guard<std::mutex> lock(m->m_waitMutex);
           return m->m_bDone;
         },
-        this, static_cast<int>(std::max<long long>(0, left.count())), answeredHere);
+        this, static_cast<int>(std::max<long long>(0, left.count())));
     t_readingFor = nullptr;
     bool woken;
     {

@@ -8,8 +8,10 @@
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
+#include "VUDOTrace.h"
 #include "lyrexadaptertrace.h"
 #include "qxpacket.h"
+#include "securec.h"
 #include "tl1data.h"
 #include "tl1parserbase.h"
 #include "tl1protocolimpl.h"
@@ -59,8 +61,12 @@ uint64_t TELyrexMsghandler::GetNEIDTL1Buff(const std::vector<unsigned char>& buf
   ZetoTL1FrameHead head;
   const int len = head.readFromStream(buf);
   if (len <= static_cast<int>(ZetoTL1FrameHead::kMinLength) || static_cast<size_t>(len) > buf.size()) return 0;
-  std::vector<char> text(buf.begin() + ZetoTL1FrameHead::kMinLength, buf.begin() + len);
-  text.push_back('\0');
+  // The body, as a zero-ended text.
+  const size_t bodyLen = static_cast<size_t>(len) - ZetoTL1FrameHead::kMinLength;
+  std::vector<char> text(bodyLen + 1, '\0');
+  if (memcpy_s(text.data(), text.size(), buf.data() + ZetoTL1FrameHead::kMinLength, bodyLen) != EOK)
+    VUDO_util::GetDefaultDebugInterface()->Trace(3, "file:%s:%d,%s", "teprotocoladapter", 317,
+                                                 "TE_CHECK_SECUREC_RET: memcpy_s(TL1 body) != EOK");
   const std::string original(text.data());
   ZetoTL1Data record;
   if (!ZetoTL1Parser::Instance()->parse(text.data(), record)) {
@@ -95,7 +101,6 @@ void TEProtocolAdapter::RegMessageReceiveHandler(TELyrexMsgReceiveHandler* handl
   }
   ACE_Guard<ACE_Thread_Mutex> g(m_HandlerLock);
   m_RecvHandlers.insert(handler);
-  m_bHasRecvHandler.store(true, std::memory_order_release);
 }
 
 void TEProtocolAdapter::UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* handler) {
@@ -105,7 +110,6 @@ void TEProtocolAdapter::UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* han
   }
   ACE_Guard<ACE_Thread_Mutex> g(m_HandlerLock);
   m_RecvHandlers.erase(handler);
-  m_bHasRecvHandler.store(!m_RecvHandlers.empty(), std::memory_order_release);
 }
 
 void TEProtocolAdapter::RegMessageSendHandler(TELyrexMsgSendHandler* handler) {

@@ -127,8 +127,8 @@ int32_t TELyrexProtocolMgrImpl_::HandleRecvData(int handle, const TEByteVec& buf
   const unsigned char* packetData = buf.data();
   const size_t packetLen = static_cast<size_t>(total);
   TEQx5ProtocolAdapter* adapter = TEQx5ProtocolAdapter::Instance();
-  if (adapter->HasReceiveHandler()) {
-    // A receive handler takes a writable copy of the packet.
+  {
+    // The packet is offered to a receive handler as a writable copy.
     TEByteVec packetBytes(buf.begin(), buf.begin() + total);
     KeyInfoForHandle key{3, head.m_ulSrc, head.m_ulDest, static_cast<uint32_t>(total), static_cast<uint32_t>(handle)};
     if (adapter->HandleReceiveMessage(&key, packetBytes) == 0) return total;
