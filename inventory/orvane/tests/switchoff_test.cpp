@@ -61,8 +61,8 @@ TEST_P(SwitchOff, ReadsSeeNothingWritesChangeNothing) {
   EXPECT_TRUE(all.empty());
 }
 
-// The authorisation requests that check inside their transaction trace the
-// text of each check; they write nothing and report nothing written.
+// The authorisation requests trace the texts of their checks and reads; they
+// write nothing and report nothing written.
 TEST_P(SwitchOff, ChecksOfAuthorisationRequestsAreTraced) {
   ASSERT_FALSE(IsEnableXDAOCode());
   const int level = ZetoHostLogGetLevel();
@@ -75,7 +75,16 @@ TEST_P(SwitchOff, ChecksOfAuthorisationRequestsAreTraced) {
   qcustomer::QAsnCustomerAuthorizeRpt rpt;
   EXPECT_EQ(0, TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt));
   EXPECT_EQ(0, TNCustomerMgr::InsertisAutoAuthorizeAndUser(req));
+  qcustomer::QAsnCustomerAuthorizeRpt del, delGroup;
+  EXPECT_EQ(0, TNCustomerMgr::DeleteCustomerAndUser(req, del));
+  EXPECT_EQ(0, TNCustomerMgr::DeleteCustomerAndUserGroup(req, delGroup));
   ZetoHostLogSetLevel(level);
+  EXPECT_FALSE(Traced("select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID").empty());
+  EXPECT_FALSE(Traced("[TNCustomerMgr::GetAllCustomerAndUser]executeSql map end,err=0").empty());
+  EXPECT_FALSE(
+      Traced("select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID").empty());
+  EXPECT_EQ(del.customerIDList.Count(), 0u);
+  EXPECT_EQ(delGroup.customerIDList.Count(), 0u);
   EXPECT_EQ(rpt.customerIDList.Count(), 0u);
   EXPECT_FALSE(Traced("tCustomerAndNmsUserGroup").empty());
   EXPECT_FALSE(Traced("where cCustomerID = 3 and iUserGroupID = 40").empty());

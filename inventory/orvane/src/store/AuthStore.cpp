@@ -560,6 +560,10 @@ int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAu
 int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::DeleteCustomerAndUser");
+  if (!IsEnableXDAOCode()) {  // statements off: the read's text traced, nothing withdrawn
+    std::map<int, std::list<int>> none;
+    return GetAllCustomerAndUser(none);
+  }
   return InTransaction(
       {"TNCustomerMgr::DeleteCustomerAndUser", "[TNCustomerMgr::DeleteCustomerAndUser]1 TransactionOper fail",
        "[TNCustomerMgr::DeleteCustomerAndUser]2 TransactionOper fail"},
@@ -595,6 +599,10 @@ int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorize
 int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::DeleteCustomerAndUserGroup");
+  if (!IsEnableXDAOCode()) {  // statements off: the read's text traced, nothing withdrawn
+    std::map<int, std::list<int>> none;
+    return GetAllCustomerAndUserGroup(none);
+  }
   return InTransaction(
       {"TNCustomerMgr::DeleteCustomerAndUserGroup", "[TNCustomerMgr::DeleteCustomerAndUserGroup]1 TransactionOper fail",
        "[TNCustomerMgr::DeleteCustomerAndUserGroup]2 TransactionOper fail"},
