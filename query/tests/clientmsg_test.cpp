@@ -344,4 +344,36 @@ TEST_P(ClientMsgTest, WindowCommandsAndSessions) {
   EXPECT_EQ(nullptr, mgr->Queue().Get175QuestorInstance(Handle(72), "t"));
 }
 
+// A change notice from a process that is no verified server is refused; a
+// notice is never answered, so its refusal is not either, even to a sender
+// that waits.
+TEST_P(ClientMsgTest, ARefusedChangeNoticeIsNotAnswered) {
+  std::string token;
+  ASSERT_EQ(0, ZETOsm::IssueToken(44, "10.0.0.1", 3600, token));
+  qtest::TraceTap tap;
+  CmdMSG* msg = new (ZETO_MSG_HEAD_LEN) ZetoCmdMSG();
+  msg->m_ulDataLen = 2;
+  msg->m_ulCmdCode = 12653;
+  msg->m_ucMsgClass = ZETO_MSG_CLASS;
+  msg->m_usDstProcId = kSelf;
+  msg->m_usDstHandle = kHandle;
+  msg->m_ucDstTmId = 231;
+  msg->m_usSrcProcId = kSelf;
+  msg->m_usSrcHandle = kHandle;
+  msg->m_ucSrcTmId = 0;
+  ASSERT_EQ(0, ZetoMsgSetToken(msg, token));
+  CmdMSG* answer = nullptr;
+  EXPECT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(msg, answer, 2));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_TIMEOUT), answer->m_ulErrorCode) << "no answer: the wait runs out";
+  delete answer;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return !tap.Starting("[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : change notice from process 3003 refused.")
+                    .empty();
+      },
+      5000));
+  EXPECT_TRUE(tap.Starting("[CKLDUQDataUpateTask::UQDataUpate]").empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ClientMsgTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));

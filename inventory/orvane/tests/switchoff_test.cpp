@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OrvaneTestEnv.h"
+#include "ZetoHostLog.h"
 #include "asncustomer.h"
 #include "qcustomer.h"
 #include "quillet.h"
@@ -58,6 +59,38 @@ TEST_P(SwitchOff, ReadsSeeNothingWritesChangeNothing) {
   std::list<TNCustomerInfo> all;
   EXPECT_EQ(0, TNCustomerMgr::GetAllCustomer(all, 1));
   EXPECT_TRUE(all.empty());
+}
+
+// The authorisation requests trace the texts of their checks and reads; they
+// write nothing and report nothing written.
+TEST_P(SwitchOff, ChecksOfAuthorisationRequestsAreTraced) {
+  ASSERT_FALSE(IsEnableXDAOCode());
+  const int level = ZetoHostLogGetLevel();
+  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(7);
+  req.userGroupList->Append()->customerId = 40;
+  req.customerList.Append()->Set(3);
+  *req.autoAuthorize = 1;
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  EXPECT_EQ(0, TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt));
+  EXPECT_EQ(0, TNCustomerMgr::InsertisAutoAuthorizeAndUser(req));
+  qcustomer::QAsnCustomerAuthorizeRpt del, delGroup;
+  EXPECT_EQ(0, TNCustomerMgr::DeleteCustomerAndUser(req, del));
+  EXPECT_EQ(0, TNCustomerMgr::DeleteCustomerAndUserGroup(req, delGroup));
+  ZetoHostLogSetLevel(level);
+  EXPECT_FALSE(Traced("select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID").empty());
+  EXPECT_FALSE(Traced("[TNCustomerMgr::GetAllCustomerAndUser]executeSql map end,err=0").empty());
+  EXPECT_FALSE(
+      Traced("select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID").empty());
+  EXPECT_EQ(del.customerIDList.Count(), 0u);
+  EXPECT_EQ(delGroup.customerIDList.Count(), 0u);
+  EXPECT_EQ(rpt.customerIDList.Count(), 0u);
+  EXPECT_FALSE(Traced("tCustomerAndNmsUserGroup").empty());
+  EXPECT_FALSE(Traced("where cCustomerID = 3 and iUserGroupID = 40").empty());
+  EXPECT_FALSE(Traced("where iUserID = 7 and isAutoAuthorize = 1").empty());
+  EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"));
+  EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerIsAutoAuthorize"));
 }
 
 ORVANE_BOTH_BACKENDS(SwitchOff);

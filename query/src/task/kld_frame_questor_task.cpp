@@ -20,7 +20,6 @@
 #include "ZETOCheckAccess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
-#include "ZetoTransport.h"
 #include "ZetoTrim.h"
 #include "kld_175_tableobject.h"
 #include "kld_frame_questor_175_mgr.h"
@@ -224,9 +223,8 @@ void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
       CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
   } else {
     if (ok) {
-      windows->ReleaseWindow(rsp, h, mgr, msg, taskId, taskMgrId, h.iControlHandle, [&] {
-        CUQSessionMgr::Instance()->RemoveWindow(key, &h, true);
-      });
+      windows->ReleaseWindow(rsp, h, mgr, msg, taskId, taskMgrId, h.iControlHandle,
+                             [&] { CUQSessionMgr::Instance()->RemoveWindow(key, &h, true); });
     } else {
       CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
     }
@@ -238,8 +236,8 @@ CKLDUQDataUpateTask::~CKLDUQDataUpateTask() = default;
 
 int CKLDUQDataUpateTask::ZetoTaskCmdRecv(CmdMSG* msg) {
   // Change notices come from the engine of server processes only; anyone
-  // else is refused before the notice touches a window, and told so when
-  // the message waits for an answer.
+  // else is refused before the notice touches a window. A notice is never
+  // answered, so neither is its refusal.
   const uint32_t refused = msg != nullptr
                                ? ns_satchel::AsRightCheckRefusal(ns_satchel::CheckCaller(
                                      ns_satchel::CallerOf(msg), kCmdMemTableChgNotify, ns_satchel::CallerNeed::kServer))
@@ -247,11 +245,6 @@ int CKLDUQDataUpateTask::ZetoTaskCmdRecv(CmdMSG* msg) {
   if (refused != 0) {
     Plinth::Trace("[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : change notice from process %u refused.",
                   static_cast<unsigned>(msg->m_usSrcProcId));
-    if (msg->m_ucKind == ZETO_MSG_SYN_REQ || msg->m_ucKind == ZETO_MSG_EXT_REQ) {
-      CmdMSG* ans = ZetoMakeAnswerTo(msg, nullptr, 0, refused, static_cast<uint16_t>(ZetoGetProcId()),
-                                     ZetoGetProcHandle(), ZetoGetDeskId(), kQuestorTaskMgrId);
-      if (ans != nullptr) ZetoTransport::Instance()->Send(ans);
-    }
   } else if (UQDataUpate(msg) != 0) {
     Plinth::Trace("%s", "[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : UQDataUpate failed.");
   }
@@ -259,9 +252,8 @@ int CKLDUQDataUpateTask::ZetoTaskCmdRecv(CmdMSG* msg) {
   return 0;
 }
 
-int CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotify& msg,
-                                                    Plinth::CKLDTableObject& table, std::string& resType,
-                                                    bool& notify) {
+int CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotify& msg, Plinth::CKLDTableObject& table,
+                                                   std::string& resType, bool& notify) {
   try {
     std::ostringstream printed;
     msg.Print(printed, 0, true);
@@ -278,14 +270,16 @@ int CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotify
     if (rows.size() == 0) return 0;
     const AsnMemCellDataLst* first = rows.First();
     if (first == nullptr) {
-      TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable->Curr() == NULL.");
+      TraceText(
+          "[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable->Curr() == NULL.");
       return 0x42000030;
     }
     for (const AsnMemCellData& cell : *first) table.AddCol(cell.strName.c_str());
     size_t width = first->size();
     for (const AsnMemCellDataLst& row : rows) {
       if (row.size() < width) {
-        TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable RowData == NULL.");
+        TraceText(
+            "[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable RowData == NULL.");
         return 0x42000030;
       }
       table.AddRow(1);

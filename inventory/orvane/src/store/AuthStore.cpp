@@ -374,6 +374,10 @@ bool isCustomerAndUserGroupExist(dao::CSqlSession& s, int group, int customer) {
   dao::CParamSet q;
   q.Set("iCustom", V(customer));
   q.Set("iUserGroup", V(group));
+  if (!IsEnableXDAOCode()) {
+    guard.TraceSql(Joined(s, "isCustomerAndUserGroupExist__JoinSql", q));
+    return false;
+  }
   int rc = 0;
   const int n = JoinCount(guard, s, "isCustomerAndUserGroupExist__JoinSql", "isCustomerAndUserGroupExist", q, rc);
   if (rc != 0) {
@@ -390,6 +394,10 @@ bool isCustomerAutoAuthorizeAndUserExist(dao::CSqlSession& s, int user, int flag
   dao::CParamSet q;
   q.Set("iUserid", V(user));
   q.Set("isAutoAuthorize", V(flag));
+  if (!IsEnableXDAOCode()) {
+    guard.TraceSql(Joined(s, "isCustomerAutoAuthorizeAndUserExist__JoinSql", q));
+    return false;
+  }
   int rc = 0;
   const int n =
       JoinCount(guard, s, "isCustomerAutoAuthorizeAndUserExist__JoinSql", "isCustomerAutoAuthorizeAndUserExist", q, rc);
@@ -484,63 +492,78 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
 int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerAndUserGroup");
+  auto body = [&](dao::CSqlSession& s) {
+    if (!req.userGroupList) return 0;
+    for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
+      int group = static_cast<int>((*g).customerId);
+      for (auto c = req.customerList.begin(); c != req.customerList.end(); ++c) {
+        int customer = static_cast<int>(*c);
+        if (isCustomerAndUserGroupExist(s, group, customer)) {
+          Trace("[isCustomerAndUserGroupExist] usergroup %d and custom %d is exist", group, customer);
+          continue;
+        }
+        if (!IsEnableXDAOCode()) continue;  // statements off: the count's text traced, nothing written
+        dao::CParamSet p;
+        p.Set("iCustomID", V(customer));
+        p.Set("iUserGroupId", V(group));
+        if (int rc = Code(s.Insert(G("InsertCustomerAndUserGroup__WrapSql"), p))) {
+          ImplementError("[TNCustomerMgr::InsertCustomerAndUserGroup]execute fail", rc);
+          return rc;
+        }
+        rpt.customerIDList.Append()->Set(customer);
+      }
+    }
+    return 0;
+  };
+  if (!IsEnableXDAOCode()) {
+    dao::CSqlSession s;
+    return body(s);
+  }
   return InTransaction(
       {"TNCustomerMgr::InsertCustomerAndUserGroup", "[TNCustomerMgr::InsertCustomerAndUserGroup]1 TransactionOper fail",
        "[TNCustomerMgr::InsertCustomerAndUserGroup]2 TransactionOper fail"},
-      [&](dao::CSqlSession& s) {
-        if (!req.userGroupList) return 0;
-        for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
-          int group = static_cast<int>((*g).customerId);
-          for (auto c = req.customerList.begin(); c != req.customerList.end(); ++c) {
-            int customer = static_cast<int>(*c);
-            if (isCustomerAndUserGroupExist(s, group, customer)) {
-              Trace("[isCustomerAndUserGroupExist] usergroup %d and custom %d is exist", group, customer);
-              continue;
-            }
-            dao::CParamSet p;
-            p.Set("iCustomID", V(customer));
-            p.Set("iUserGroupId", V(group));
-            if (int rc = Code(s.Insert(G("InsertCustomerAndUserGroup__WrapSql"), p))) {
-              ImplementError("[TNCustomerMgr::InsertCustomerAndUserGroup]execute fail", rc);
-              return rc;
-            }
-            rpt.customerIDList.Append()->Set(customer);
-          }
-        }
-        return 0;
-      });
+      body);
 }
 
 int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAuthorizeReq& req) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertisAutoAuthorizeAndUser");
   int flag = req.autoAuthorize ? static_cast<int>(*req.autoAuthorize.get()) : 0;
-  return InTransaction(
-      {"TNCustomerMgr::InsertisAutoAuthorizeAndUser",
-       "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]1 TransactionOper fail",
-       "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]2 TransactionOper fail"},
-      [&](dao::CSqlSession& s) {
-        for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
-          int user = static_cast<int>(*it);
-          dao::CParamSet q;
-          q.Set("iUserid", V(user));
-          q.Set("isAutoAuthorize", V(flag));
-          if (isCustomerAutoAuthorizeAndUserExist(s, user, flag)) {
-            Trace("[[TNCustomerMgr::InsertisAutoAuthorizeAndUser]the iUserid %d and isAutoAuthorize %d is exist", user,
-                  flag);
-            continue;
-          }
-          if (int rc = Code(s.Insert(G("InsertisAutoAuthorizeAndUser__WrapSql"), q))) {
-            ImplementError("[TNCustomerMgr::InsertisAutoAuthorizeAndUser]execute fail", rc);
-            return rc;
-          }
-        }
-        return 0;
-      });
+  auto body = [&](dao::CSqlSession& s) {
+    for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
+      int user = static_cast<int>(*it);
+      dao::CParamSet q;
+      q.Set("iUserid", V(user));
+      q.Set("isAutoAuthorize", V(flag));
+      if (isCustomerAutoAuthorizeAndUserExist(s, user, flag)) {
+        Trace("[[TNCustomerMgr::InsertisAutoAuthorizeAndUser]the iUserid %d and isAutoAuthorize %d is exist", user,
+              flag);
+        continue;
+      }
+      if (!IsEnableXDAOCode()) continue;  // statements off: the count's text traced, nothing written
+      if (int rc = Code(s.Insert(G("InsertisAutoAuthorizeAndUser__WrapSql"), q))) {
+        ImplementError("[TNCustomerMgr::InsertisAutoAuthorizeAndUser]execute fail", rc);
+        return rc;
+      }
+    }
+    return 0;
+  };
+  if (!IsEnableXDAOCode()) {
+    dao::CSqlSession s;
+    return body(s);
+  }
+  return InTransaction({"TNCustomerMgr::InsertisAutoAuthorizeAndUser",
+                        "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]1 TransactionOper fail",
+                        "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]2 TransactionOper fail"},
+                       body);
 }
 
 int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::DeleteCustomerAndUser");
+  if (!IsEnableXDAOCode()) {  // statements off: the read's text traced, nothing withdrawn
+    std::map<int, std::list<int>> none;
+    return GetAllCustomerAndUser(none);
+  }
   return InTransaction(
       {"TNCustomerMgr::DeleteCustomerAndUser", "[TNCustomerMgr::DeleteCustomerAndUser]1 TransactionOper fail",
        "[TNCustomerMgr::DeleteCustomerAndUser]2 TransactionOper fail"},
@@ -576,6 +599,10 @@ int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorize
 int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::DeleteCustomerAndUserGroup");
+  if (!IsEnableXDAOCode()) {  // statements off: the read's text traced, nothing withdrawn
+    std::map<int, std::list<int>> none;
+    return GetAllCustomerAndUserGroup(none);
+  }
   return InTransaction(
       {"TNCustomerMgr::DeleteCustomerAndUserGroup", "[TNCustomerMgr::DeleteCustomerAndUserGroup]1 TransactionOper fail",
        "[TNCustomerMgr::DeleteCustomerAndUserGroup]2 TransactionOper fail"},
