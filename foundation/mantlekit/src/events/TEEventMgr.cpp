@@ -491,7 +491,6 @@ CmdMSG* TEBuildEventAnswer(const CmdMSG* req, const TEEventBlock& block) {
   if (withBlock) std::memcpy(a->Body(), &block, sizeof block);
   a->m_ucMsgClass = ZETO_MSG_CLASS;
   a->m_usSn = req->m_usSn;
-  a->m_ulEventId = req->m_ulEventId;
   a->m_usSrcDeskId = ZetoGetDeskId();
   a->m_usDstDeskId = req->m_usSrcDeskId;
   a->m_usSrcHandle = ZetoGetProcHandle();

@@ -26,7 +26,6 @@
 #include "MantlePaths.h"
 #include "SysConfReader.h"
 #include "TEAsnEventParam.h"
-#include "securec.h"
 #include "TEEventHandlerEx.h"
 #include "TEEventMgr.h"
 #include "ZetoAppMgr.h"
@@ -34,6 +33,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
+#include "securec.h"
 
 TEEventMgrEx* TEEventMgrEx::pEventMgr = nullptr;
 
@@ -461,9 +461,10 @@ void TEEventMgrEx::SetQueryRetry(int attempts, int pauseSeconds) {
 
 int TEEventMgrEx::ProcessEventMsg_i(CmdMSG* msg) {
   std::string token;
+  // The token of the message being processed (the host's current message).
   // Event messages come from server processes only: one that carries a
   // client's token, or whose sender nobody vouched for, is not processed.
-  if (ZetoMsgGetToken(token, msg) != 0) {
+  if (ZetoMsgGetToken(token, nullptr) != 0) {
     ZetoEmgrTrace(1, "TEEventMgrEx::ProcessEventMsg_i discard msg");
     return -1;
   }
