@@ -511,6 +511,26 @@ TEST_F(EventsTest, ForgedEventMessagesAreDropped) {
   mgr->UnSubscibeEvent(&h, 0);
 }
 
+// The whole module is compared with the task manager that runs the delivery
+// (only its low byte routes): a module of 0x10E reaches task manager 14 and
+// is traced as differing from it; 14 itself is not.
+TEST_F(EventsTest, AModuleBeyondItsLowByteIsTracedAtDelivery) {
+  const char* const kDiffers = "eb.iModule != pTask->m_pTaskMgrInst->TaskMgrID!";
+  for (const unsigned int module : {0x10Eu, 14u}) {
+    Handler h(3);
+    mgr->SubscibeEvent(&h, 3201, module, 0);
+    mtest::ClearLog();
+    // The trace comes before the answer that ends the send.
+    int result = 0;
+    ASSERT_TRUE(RunOnTask([&] { result = mgr->SendEvent(3201, 0, nullptr); }));
+    EXPECT_EQ(3, result) << module;
+    ASSERT_EQ(1, h.m_calls.load()) << module;
+    EXPECT_EQ(14, h.SeenAll()[0].tm) << module;
+    EXPECT_EQ(module != 14u, mtest::Logged(kDiffers)) << module;
+    mgr->UnSubscibeEvent(&h, 0);
+  }
+}
+
 TEST_F(EventsTest, SubscriptionsAndDirectDispatch) {
   Handler a(4), b(0);
   int id = mgr->SubscibeEvent(&a, 2001, 8, 0);

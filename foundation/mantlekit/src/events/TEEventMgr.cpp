@@ -437,7 +437,7 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
                   static_cast<int>(b.iModule), static_cast<int>(b.ulEventID));
     return -1;
   }
-  if (static_cast<uint8_t>(b.iModule) != task->GetTaskMgrID())
+  if (b.iModule != static_cast<uint32_t>(task->GetTaskMgrID()))
     ZetoEmgrTrace(3, "eb.iModule != pTask->m_pTaskMgrInst->TaskMgrID!\n");
   task->ZetoCmdSendAnsFrameCB(answer);
   return 0;
