@@ -48,9 +48,10 @@ class TEEventMgrEx {
   virtual int PostEvent(unsigned long eventId, unsigned long subId, TEAsnEventParam* param) = 0;
   virtual int RegTaskFactory() = 0;
   virtual int ProcessEventMsg(CmdMSG* msg) = 0;
-  // A copy of the current subscription list.
-  virtual std::vector<EventSubscibe> GetSubscriptions() = 0;
   virtual ~TEEventMgrEx() = default;
+  // A copy of the current subscription list (after the destructor, so that
+  // the operations above keep their places).
+  virtual std::vector<EventSubscibe> GetSubscriptions() = 0;
 
   static TEEventMgrEx* pEventMgr;
 };

@@ -426,6 +426,7 @@ TEST_F(EventsTest, EventMessagesCarryTheTabledHeaderAndBlock) {
     EXPECT_EQ(0, a->m_usSrcTaskId);
     EXPECT_EQ(8, a->m_ucSrcTmId);
     EXPECT_EQ(request->m_ucSrcTmId, a->m_ucDstTmId);
+    EXPECT_EQ(0u, a->m_ulEventId) << "bytes 4-7 as the host's allocator leaves them";
     if (wait) {
       TEEventBlock ab;
       std::memcpy(&ab, a->Body(), sizeof ab);
@@ -508,6 +509,26 @@ TEST_F(EventsTest, ForgedEventMessagesAreDropped) {
   EXPECT_EQ(5, result);
   EXPECT_EQ(2, h.m_calls.load());
   mgr->UnSubscibeEvent(&h, 0);
+}
+
+// The whole module is compared with the task manager that runs the delivery
+// (only its low byte routes): a module of 0x10E reaches task manager 14 and
+// is traced as differing from it; 14 itself is not.
+TEST_F(EventsTest, AModuleBeyondItsLowByteIsTracedAtDelivery) {
+  const char* const kDiffers = "eb.iModule != pTask->m_pTaskMgrInst->TaskMgrID!";
+  for (const unsigned int module : {0x10Eu, 14u}) {
+    Handler h(3);
+    mgr->SubscibeEvent(&h, 3201, module, 0);
+    mtest::ClearLog();
+    // The trace comes before the answer that ends the send.
+    int result = 0;
+    ASSERT_TRUE(RunOnTask([&] { result = mgr->SendEvent(3201, 0, nullptr); }));
+    EXPECT_EQ(3, result) << module;
+    ASSERT_EQ(1, h.m_calls.load()) << module;
+    EXPECT_EQ(14, h.SeenAll()[0].tm) << module;
+    EXPECT_EQ(module != 14u, mtest::Logged(kDiffers)) << module;
+    mgr->UnSubscibeEvent(&h, 0);
+  }
 }
 
 TEST_F(EventsTest, SubscriptionsAndDirectDispatch) {
@@ -674,6 +695,26 @@ TEST_F(EventsTest, LoadingSubscriptionsHoldsTheManagerUntilTheLoadEnds) {
   TEEventMgrEx::SetQueryRetry(1, 0);
 }
 
+// A load pauses between its attempts for the whole pause, also when the
+// process is told to stop meanwhile.
+TEST_F(EventsTest, ALoadPausesFullyAlsoWhenTheProcessStops) {
+  TEEventMgrEx* ex = TEEventMgrEx::Instance();
+  TEEventMgrEx::SetQueryRetry(2, 1);
+  size_t before = g_mc->Requests().size();
+  for (int i = 0; i < 2; ++i) g_mc->Queue({503, "busy"});
+  const auto start = std::chrono::steady_clock::now();
+  std::future<int> reload = std::async(std::launch::async, [ex] { return ex->Reload(); });
+  ASSERT_TRUE(WaitFor([&] { return g_mc->Requests().size() > before; }));
+  ZetoSetExitFlag();
+  const int rc = reload.get();
+  const auto took = std::chrono::steady_clock::now() - start;
+  ZetoResetExitFlag();
+  TEEventMgrEx::SetQueryRetry(1, 0);
+  EXPECT_EQ(-1, rc);
+  EXPECT_EQ(before + 2, g_mc->Requests().size());
+  EXPECT_GE(took, std::chrono::milliseconds(1900)) << "both pauses of 1 s";
+}
+
 // An event message that carries a client token is dropped; the same message
 // without one is processed.
 TEST_F(EventsTest, EventMessagesWithAClientTokenAreDropped) {
@@ -709,6 +750,98 @@ TEST_F(EventsTest, EventMessagesWithAClientTokenAreDropped) {
   ZetoAppMgr::Instance()->SendMSG(plain);
   EXPECT_TRUE(WaitFor([&] { return calls.load() == 1; }));
   EXPECT_EQ(777, v.load());
+}
+
+// Both event entries check the token of the message being processed, not of
+// the message they are handed: called where no message is being processed,
+// they discard even a server process's message without a token.
+TEST_F(EventsTest, EventEntriesCheckTheMessageBeingProcessed) {
+  TEEventMgrEx* ex = TEEventMgrEx::Instance();
+  std::atomic<int> calls{0};
+  std::atomic<long long> v{0};
+  ASSERT_EQ(0, ex->RegEventHandler(new HandlerEx(43, 0, &calls, &v)));
+  Handler h(0);
+  mgr->SubscibeEvent(&h, 3101, 14, 0);
+  ZetoMsgOrigin server;
+  server.kind = ZETO_ORIGIN_SERVER;
+  server.procId = kProc;
+  server.handle = ZetoGetProcHandle();
+
+  AsnInt value(778);
+  TEAsnEventParam param(value);
+  char* bytes = nullptr;
+  long n = 0;
+  ASSERT_EQ(0, param.GetBinStream(&bytes, n));
+  CmdMSG* exMsg = ZetoAllocCmdMsg(18 + static_cast<size_t>(n));
+  exMsg->m_ulCmdCode = 0xC002;
+  exMsg->m_ucKind = ZETO_MSG_SYN_REQ;
+  uint8_t* b = exMsg->Body();
+  const uint32_t head[4] = {5002, 43, 0, 0};  // event, handler, sub id, no wait
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) b[i * 4 + k] = static_cast<uint8_t>(head[i] >> (24 - 8 * k));
+  std::memcpy(b + 18, bytes, static_cast<size_t>(n));
+  ZetoMsgSetOrigin(exMsg, server);
+
+  TEEventBlock blk;
+  std::memset(&blk, 0, sizeof blk);
+  TEEventHandler* hp = &h;
+  std::memcpy(&blk.pHandler, &hp, sizeof hp);
+  blk.iModule = 14;
+  blk.ulEventID = 3101;
+  CmdMSG* inMsg = ZetoAllocCmdMsg(sizeof blk, nullptr);
+  std::memcpy(inMsg->Body(), &blk, sizeof blk);
+  inMsg->m_ulCmdCode = TE_EVENT_CMD;
+  inMsg->m_ucKind = ZETO_MSG_SYN_REQ;
+  ZetoMsgSetOrigin(inMsg, server);
+  std::string token;
+  ASSERT_EQ(0, ZetoMsgGetToken(token, exMsg)) << "the message itself would pass";
+  ASSERT_EQ(0, ZetoMsgGetToken(token, inMsg)) << "the message itself would pass";
+  ASSERT_EQ(nullptr, ZetoMsgCurrent());
+
+  struct Case {
+    const char* entry;
+    std::function<int()> call;
+  };
+  const std::vector<Case> cases = {
+      {"TEEventMgrEx::ProcessEventMsg_i discard msg", [&] { return TEEventMgrEx::ProcessEventMsg_i(exMsg); }},
+      {"TEEventMgr::ProcessEventMsg_i discard msg", [&] { return TEEventMgr::ProcessEventMsg_i(inMsg); }},
+  };
+  for (const Case& c : cases) {
+    mtest::ClearLog();
+    EXPECT_EQ(-1, c.call()) << c.entry;
+    EXPECT_TRUE(mtest::Logged(c.entry)) << c.entry;
+  }
+  EXPECT_EQ(0, calls.load());
+  EXPECT_EQ(0, h.m_calls.load());
+  delete exMsg;
+  delete inMsg;
+  mgr->UnSubscibeEvent(&h, 0);
+}
+
+// A send whose message reaches no handler (its process is gone: no receipt
+// within the 30 s window) is not reported as a success; the handler that
+// did answer still ran.
+TEST_F(EventsTest, ASendThatReachesNoHandlerFails) {
+  TEEventMgrEx* ex = TEEventMgrEx::Instance();
+  TEEventMgrEx::SetQueryRetry(1, 0);
+  g_mc->Queue({200, R"({"ProcessEvent": [)" + Rec(91, 44, kProc, -1, 14, 0) + "," +
+                        Rec(91, 44, static_cast<uint16_t>(kProc + 3), 1, 14, 0) + "]}"});
+  ASSERT_EQ(0, ex->Reload());
+  std::atomic<int> calls{0};
+  std::atomic<long long> v{0};
+  ASSERT_EQ(0, ex->RegEventHandler(new HandlerEx(44, 0, &calls, &v)));
+  AsnInt value(91);
+  TEAsnEventParam* p = new TEAsnEventParam(value);
+  p->m_bAutoDelete = false;
+  int result = 0;
+  mtest::ClearLog();
+  ASSERT_TRUE(RunOnTask([&] { result = ex->SendEvent(91, 0, p); }));
+  EXPECT_EQ(-1, result);
+  EXPECT_EQ(1, calls.load());
+  EXPECT_TRUE(mtest::Logged("TEEventMgrExImpl::SendEvent send success 1 msg."));
+  g_mc->Queue({200, R"({"ProcessEvent": []})"});
+  ASSERT_EQ(0, ex->Reload());
+  delete p;
 }
 
 TEST_F(EventsTest, AsnEventsReachTheHandlerById) {

@@ -17,9 +17,10 @@ class TEEventHandler {
   // A copy gets its own lock and id 0 (it is subscribed to nothing).
   TEEventHandler(const TEEventHandler& other);
   TEEventHandler& operator=(const TEEventHandler& other);
-  virtual ~TEEventHandler();
 
+  // The first virtual operation, before the destructor.
   virtual int ReceiveEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) = 0;
+  virtual ~TEEventHandler();
 
   void AddRef(int n);
   // True when no reference is left. Never deletes the handler.

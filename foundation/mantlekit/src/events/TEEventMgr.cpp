@@ -437,7 +437,7 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
                   static_cast<int>(b.iModule), static_cast<int>(b.ulEventID));
     return -1;
   }
-  if (static_cast<uint8_t>(b.iModule) != task->GetTaskMgrID())
+  if (b.iModule != static_cast<uint32_t>(task->GetTaskMgrID()))
     ZetoEmgrTrace(3, "eb.iModule != pTask->m_pTaskMgrInst->TaskMgrID!\n");
   task->ZetoCmdSendAnsFrameCB(answer);
   return 0;
@@ -491,7 +491,6 @@ CmdMSG* TEBuildEventAnswer(const CmdMSG* req, const TEEventBlock& block) {
   if (withBlock) std::memcpy(a->Body(), &block, sizeof block);
   a->m_ucMsgClass = ZETO_MSG_CLASS;
   a->m_usSn = req->m_usSn;
-  a->m_ulEventId = req->m_ulEventId;
   a->m_usSrcDeskId = ZetoGetDeskId();
   a->m_usDstDeskId = req->m_usSrcDeskId;
   a->m_usSrcHandle = ZetoGetProcHandle();

@@ -26,7 +26,6 @@
 #include "MantlePaths.h"
 #include "SysConfReader.h"
 #include "TEAsnEventParam.h"
-#include "securec.h"
 #include "TEEventHandlerEx.h"
 #include "TEEventMgr.h"
 #include "ZetoAppMgr.h"
@@ -34,6 +33,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
+#include "securec.h"
 
 TEEventMgrEx* TEEventMgrEx::pEventMgr = nullptr;
 
@@ -114,13 +114,9 @@ void ParseRecords(Json::CharReader& reader, const std::string& body, std::vector
   }
 }
 
-// The pause ends early once the process is told to stop, so that a load
-// running at the stop does not hold the manager through its remaining
-// pauses.
-void PauseBetweenAttempts() {
-  for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
+// The whole pause, also once the process is told to stop: the load holds
+// the manager through all its attempts.
+void PauseBetweenAttempts() { std::this_thread::sleep_for(std::chrono::seconds(g_pauseSeconds.load())); }
 
 bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
   std::string base = ns_mantlekit::GetIRBaseURL();
@@ -461,9 +457,10 @@ void TEEventMgrEx::SetQueryRetry(int attempts, int pauseSeconds) {
 
 int TEEventMgrEx::ProcessEventMsg_i(CmdMSG* msg) {
   std::string token;
+  // The token of the message being processed (the host's current message).
   // Event messages come from server processes only: one that carries a
   // client's token, or whose sender nobody vouched for, is not processed.
-  if (ZetoMsgGetToken(token, msg) != 0) {
+  if (ZetoMsgGetToken(token, nullptr) != 0) {
     ZetoEmgrTrace(1, "TEEventMgrEx::ProcessEventMsg_i discard msg");
     return -1;
   }
