@@ -303,6 +303,12 @@ TEST_F(Guard, DatabaseLogSettings) {
   ASSERT_EQ(1u, CAlarmMgr::Instance()->Records().size());
   EXPECT_EQ(1, CAlarmMgr::Instance()->Records().back().cFaultFlag);
   EXPECT_EQ("", CSybaseLog("").LogPath());
+  // The threshold is worked out in 32 bits.
+  for (const auto& [mb, kb] : std::map<std::string, double>{
+           {"2097151", 2147482624.0}, {"2097152", -2147483648.0}, {"4194304", 0.0}, {"-1", -1024.0}}) {
+    Setting("SYBASE_LOG_12_5 = " + b + "\nSYBASE_LOG_SIZE = " + mb + "\n");
+    EXPECT_EQ(kb, CSybaseLog(g_root).AlarmLogSize()) << mb;
+  }
 }
 
 TEST_F(Guard, DatabaseLogOfThePostgresCluster) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -143,8 +144,7 @@ bool TakeEventFile(const std::string& path, std::string& text, const char* delet
   // A file taken over by an earlier run that ended before deleting it is
   // read first.
   struct stat st;
-  if (ZETO_OS::stat(taken.c_str(), &st, "UTF-8") != 0 &&
-      ZETO_OS::rename(path.c_str(), taken.c_str(), -1, "UTF-8") != 0)
+  if (ZETO_OS::stat(taken.c_str(), &st, "UTF-8") != 0 && ZETO_OS::rename(path.c_str(), taken.c_str(), -1, "UTF-8") != 0)
     return false;
   UTF8_ifstream in(taken);
   if (!in) return false;
@@ -163,8 +163,6 @@ bool TakeEventFile(const std::string& path, std::string& text, const char* delet
 
 namespace {
 
-// An event file of the configuration folder ("" when the server path is
-// unknown, traced as `who`'s failure).
 // An event file under the server root; empty (with `noRoot` written) when
 // the root cannot be had.
 std::string EventFilePath(const char* relative, const char* noRoot) {
@@ -253,9 +251,7 @@ void CDiskTransferEvent::SendDiskTransferEvents() {
 
 CSybaseLog::CSybaseLog() : m_bRootGiven(false) { GetAlarmSetting(); }
 
-CSybaseLog::CSybaseLog(const std::string& serverRoot) : m_strRoot(serverRoot), m_bRootGiven(true) {
-  GetAlarmSetting();
-}
+CSybaseLog::CSybaseLog(const std::string& serverRoot) : m_strRoot(serverRoot), m_bRootGiven(true) { GetAlarmSetting(); }
 
 CSybaseLog* CSybaseLog::Instance() {
   static CSybaseLog* s = nullptr;
@@ -288,7 +284,9 @@ void CSybaseLog::GetAlarmSetting() {
     BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_SIZE failed !");
     return;
   }
-  m_dAlarmLogSize = static_cast<double>(mb * 1024);
+  // Worked out in 32 bits: a size past 2097151 MB wraps as such a product
+  // does, without overflowing a signed int.
+  m_dAlarmLogSize = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(mb) * 1024u));
 }
 
 bool CSybaseLog::GetLogSize() {
