@@ -151,6 +151,7 @@ class TEQx5Message : public TEMessage {
   uint8_t m_byPriority = 0;
   // The thread that made the message (for the thread report).
   unsigned long m_ulCreateThread;
+  unsigned long GetThreadSelf() const { return m_ulCreateThread; }
 
  private:
   unsigned long SendOnHandle(int handle, const char* invalidText);
