@@ -303,6 +303,13 @@ TEST_F(Guard, DatabaseLogSettings) {
   ASSERT_EQ(1u, CAlarmMgr::Instance()->Records().size());
   EXPECT_EQ(1, CAlarmMgr::Instance()->Records().back().cFaultFlag);
   EXPECT_EQ("", CSybaseLog("").LogPath());
+  // A path of more than 255 characters is not read: the second key is.
+  const std::string deep = g_root + "var/" + std::string(255, 'd');
+  ASSERT_GT(deep.size(), 255u);
+  Setting("SYBASE_LOG_15_0 = " + deep + "\nSYBASE_LOG_12_5 = " + b + "\nSYBASE_LOG_SIZE = 1\n");
+  EXPECT_EQ(b, CSybaseLog(g_root).LogPath());
+  Setting("SYBASE_LOG_15_0 = " + b.substr(0, b.size() - 1) + std::string(300, 'x') + "\n");
+  EXPECT_EQ("", CSybaseLog(g_root).LogPath());
   // The threshold is worked out in 32 bits.
   for (const auto& [mb, kb] : std::map<std::string, double>{
            {"2097151", 2147482624.0}, {"2097152", -2147483648.0}, {"4194304", 0.0}, {"-1", -1024.0}}) {

@@ -267,12 +267,17 @@ void CSybaseLog::GetAlarmSetting() {
     return;
   }
   const std::string file = root + "etc/oss_cfg/balebin/AlarmSetting.cfg";
-  std::string path;
-  if (ZetoGetRegString("SYBASE_LOG_15_0", path, file) != 1 && ZetoGetRegString("SYBASE_LOG_12_5", path, file) != 1) {
-    BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_15_0/SYBASE_LOG_12_5 failed !");
-    return;
+  // A path of at most 255 characters; a longer value is not read.
+  char buf[256] = {0};
+  int len = sizeof(buf);
+  if (ZetoGetRegString("SYBASE_LOG_15_0", buf, len, file.c_str()) != 1) {
+    len = sizeof(buf);
+    if (ZetoGetRegString("SYBASE_LOG_12_5", buf, len, file.c_str()) != 1) {
+      BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_15_0/SYBASE_LOG_12_5 failed !");
+      return;
+    }
   }
-  if (path.size() > 255) path.resize(255);
+  const std::string path(buf);
   if (ZETO_OS::access(path.c_str(), 0, "UTF-8") != 0) {
     BalebinTrace(1, "not found SYBASE_LOG_15_0/SYBASE_LOG_12_5, no need to process sybase log");
     return;
