@@ -417,6 +417,31 @@ TEST_F(Guard, LinesWrittenWhileReadingAreKept) {
   EXPECT_FALSE(TakeEventFile(f, text));
 }
 
+// The reading stops at the first line it cannot read: the records before
+// it are kept, nothing after it is read, and the file is deleted.
+TEST_F(Guard, EventFileReadUpToAnOverlongLine) {
+  tolva_test::TempDir d;
+  const std::string f = d.File("DiskTransfer_.cfg");
+  const std::string longest = "dst_path=" + std::string(190, 'd');
+  ASSERT_EQ(199u, longest.size());
+  tolva_test::WriteFile(f, "[TRANSFER]\n" + longest + "\n[/TRANSFER]\n" + longest + "x\n[/TRANSFER]\n");
+  std::string text;
+  ASSERT_TRUE(TakeEventFile(f, text));
+  EXPECT_EQ("[TRANSFER]\n" + longest + "\n[/TRANSFER]\n", text);
+  EXPECT_EQ(1u, ParseDiskTransferText(text).size());
+  EXPECT_FALSE(tolva_test::FileExists(f));
+  // A last line without its newline is read all the same.
+  tolva_test::WriteFile(f, "level=1\n[/CLEAR]");
+  ASSERT_TRUE(TakeEventFile(f, text));
+  EXPECT_EQ("level=1\n[/CLEAR]\n", text);
+  ASSERT_EQ(1u, ParseDiskClearText(text).size());
+  // An empty file gives no text and is deleted.
+  tolva_test::WriteFile(f, "");
+  ASSERT_TRUE(TakeEventFile(f, text));
+  EXPECT_EQ("", text);
+  EXPECT_FALSE(tolva_test::FileExists(f));
+}
+
 TEST_F(Guard, EventFileReadAsUtf8Text) {
   // A byte-order mark in front of the first line is no part of it, so a
   // first line of 199 characters still belongs to the file's records.

@@ -148,9 +148,14 @@ bool TakeEventFile(const std::string& path, std::string& text, const char* delet
     return false;
   UTF8_ifstream in(taken);
   if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
+  // Line by line until the end or the first failed read: a line of more
+  // than 199 characters ends the reading, and nothing after it is held.
+  text.clear();
+  char line[200];
+  while (in.getline(line, sizeof(line))) {
+    text += line;
+    text += '\n';
+  }
   in.close();
   if (ZETO_OS::unlink(taken.c_str(), "UTF-8") != 0) {
     if (deleteFailed != nullptr)
