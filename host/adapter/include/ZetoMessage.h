@@ -31,6 +31,12 @@ enum EMessageSyncFlag {
   ZETO_MSG_PSYNC = 3,  // collected by a PSyncHelp
 };
 
+// A command carried in a message; a protocol derives its commands from it.
+class TECommand {
+ public:
+  virtual ~TECommand() = default;
+};
+
 class TEMessage : public ZetoAdapterObject {
   ZETO_ADAPTER_DECLARE_DYNAMIC(TEMessage)
 

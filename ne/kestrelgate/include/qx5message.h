@@ -42,12 +42,12 @@ static_assert(sizeof(TEQx5CmdHead) == 12, "the Qx5 command head is 12 bytes on t
 
 enum TEQx5CmdAskSerial { QX5_ASK_SERIAL = 1, QX5_NO_SERIAL = 2 };
 
-class TEQx5Command {
+class TEQx5Command : public TECommand {
  public:
   explicit TEQx5Command(TEQx5CmdAskSerial ask = QX5_NO_SERIAL);
   explicit TEQx5Command(unsigned short code);
   TEQx5Command(unsigned short code, TEQx5CmdAskSerial ask);
-  virtual ~TEQx5Command();
+  ~TEQx5Command() override;
   TEQx5Command(const TEQx5Command& o);
   TEQx5Command& operator=(const TEQx5Command&) = delete;
 
@@ -151,6 +151,7 @@ class TEQx5Message : public TEMessage {
   uint8_t m_byPriority = 0;
   // The thread that made the message (for the thread report).
   unsigned long m_ulCreateThread;
+  unsigned long GetThreadSelf() const { return m_ulCreateThread; }
 
  private:
   unsigned long SendOnHandle(int handle, const char* invalidText);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "VUDOEmsUtilAgent.h"
@@ -249,6 +250,24 @@ TEST_F(Qx5, StreamsParseByTheResultTable) {
   std::string plain = box;
   plain[14] = 'X';
   EXPECT_EQ(0x41018014u, Parse(h, kNe, plain).rc);
+}
+
+// A Qx5 command is a command of the framework: held and deleted through
+// that base, its own destructor runs. A message names its creating thread.
+TEST_F(Qx5, CommandsAreFrameworkCommandsAndMessagesKnowTheirThread) {
+  static_assert(std::is_base_of<TECommand, TEQx5Command>::value, "a Qx5 command is a framework command");
+  std::unique_ptr<TECommand> c(new TEQx5Command(0x6110, QX5_NO_SERIAL));
+  auto* q = dynamic_cast<TEQx5Command*>(c.get());
+  ASSERT_NE(nullptr, q);
+  EXPECT_EQ(0x6110, q->m_usCmdCode);
+  EXPECT_EQ(0u, q->m_ullSerial);
+  EXPECT_EQ(0x8000, q->m_usControl);
+  // A message knows the thread that made it.
+  TEQx5Message m(false);
+  EXPECT_EQ(static_cast<unsigned long>(pthread_self()), m.GetThreadSelf());
+  unsigned long other = 0;
+  std::thread([&] { other = TEQx5Message(false).GetThreadSelf(); }).join();
+  EXPECT_NE(m.GetThreadSelf(), other);
 }
 
 TEST_F(Qx5, SerialsWrapBelow65535InTheNormalMode) {

@@ -51,8 +51,9 @@ std::list<DiskClearRecord> ParseDiskClearText(const std::string& text);
 std::list<DiskTransferRecord> ParseDiskTransferText(const std::string& text);
 
 // Takes an event file over (renamed first, so that lines an outside tool
-// writes meanwhile go into a new file) and returns its text; false when
-// there is no file.
+// writes meanwhile go into a new file) and returns its lines, each ended by
+// a newline, up to the first that cannot be read (more than 199
+// characters); false when there is no file.
 bool TakeEventFile(const std::string& path, std::string& text, const char* deleteFailed = nullptr);
 
 class CDiskClearEvent {

@@ -303,6 +303,19 @@ TEST_F(Guard, DatabaseLogSettings) {
   ASSERT_EQ(1u, CAlarmMgr::Instance()->Records().size());
   EXPECT_EQ(1, CAlarmMgr::Instance()->Records().back().cFaultFlag);
   EXPECT_EQ("", CSybaseLog("").LogPath());
+  // A path of more than 255 characters is not read: the second key is.
+  const std::string deep = g_root + "var/" + std::string(255, 'd');
+  ASSERT_GT(deep.size(), 255u);
+  Setting("SYBASE_LOG_15_0 = " + deep + "\nSYBASE_LOG_12_5 = " + b + "\nSYBASE_LOG_SIZE = 1\n");
+  EXPECT_EQ(b, CSybaseLog(g_root).LogPath());
+  Setting("SYBASE_LOG_15_0 = " + b.substr(0, b.size() - 1) + std::string(300, 'x') + "\n");
+  EXPECT_EQ("", CSybaseLog(g_root).LogPath());
+  // The threshold is worked out in 32 bits.
+  for (const auto& [mb, kb] : std::map<std::string, double>{
+           {"2097151", 2147482624.0}, {"2097152", -2147483648.0}, {"4194304", 0.0}, {"-1", -1024.0}}) {
+    Setting("SYBASE_LOG_12_5 = " + b + "\nSYBASE_LOG_SIZE = " + mb + "\n");
+    EXPECT_EQ(kb, CSybaseLog(g_root).AlarmLogSize()) << mb;
+  }
 }
 
 TEST_F(Guard, DatabaseLogOfThePostgresCluster) {
@@ -402,6 +415,31 @@ TEST_F(Guard, LinesWrittenWhileReadingAreKept) {
   ASSERT_TRUE(TakeEventFile(f, text));
   EXPECT_EQ("[CLEAR]\nlevel=1\n[/CLEAR]\n", text);
   EXPECT_FALSE(TakeEventFile(f, text));
+}
+
+// The reading stops at the first line it cannot read: the records before
+// it are kept, nothing after it is read, and the file is deleted.
+TEST_F(Guard, EventFileReadUpToAnOverlongLine) {
+  tolva_test::TempDir d;
+  const std::string f = d.File("DiskTransfer_.cfg");
+  const std::string longest = "dst_path=" + std::string(190, 'd');
+  ASSERT_EQ(199u, longest.size());
+  tolva_test::WriteFile(f, "[TRANSFER]\n" + longest + "\n[/TRANSFER]\n" + longest + "x\n[/TRANSFER]\n");
+  std::string text;
+  ASSERT_TRUE(TakeEventFile(f, text));
+  EXPECT_EQ("[TRANSFER]\n" + longest + "\n[/TRANSFER]\n", text);
+  EXPECT_EQ(1u, ParseDiskTransferText(text).size());
+  EXPECT_FALSE(tolva_test::FileExists(f));
+  // A last line without its newline is read all the same.
+  tolva_test::WriteFile(f, "level=1\n[/CLEAR]");
+  ASSERT_TRUE(TakeEventFile(f, text));
+  EXPECT_EQ("level=1\n[/CLEAR]\n", text);
+  ASSERT_EQ(1u, ParseDiskClearText(text).size());
+  // An empty file gives no text and is deleted.
+  tolva_test::WriteFile(f, "");
+  ASSERT_TRUE(TakeEventFile(f, text));
+  EXPECT_EQ("", text);
+  EXPECT_FALSE(tolva_test::FileExists(f));
 }
 
 TEST_F(Guard, EventFileReadAsUtf8Text) {

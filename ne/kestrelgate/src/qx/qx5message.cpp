@@ -60,7 +60,8 @@ TEQx5Command::TEQx5Command(unsigned short code, TEQx5CmdAskSerial ask) : m_usCmd
 }
 
 TEQx5Command::TEQx5Command(const TEQx5Command& o)
-    : m_usCmdCode(o.m_usCmdCode),
+    : TECommand(o),
+      m_usCmdCode(o.m_usCmdCode),
       m_ullSerial(o.m_ullSerial),
       m_usControl(o.m_usControl),
       m_Data(o.m_Data),

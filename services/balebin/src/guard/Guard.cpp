@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -143,14 +144,18 @@ bool TakeEventFile(const std::string& path, std::string& text, const char* delet
   // A file taken over by an earlier run that ended before deleting it is
   // read first.
   struct stat st;
-  if (ZETO_OS::stat(taken.c_str(), &st, "UTF-8") != 0 &&
-      ZETO_OS::rename(path.c_str(), taken.c_str(), -1, "UTF-8") != 0)
+  if (ZETO_OS::stat(taken.c_str(), &st, "UTF-8") != 0 && ZETO_OS::rename(path.c_str(), taken.c_str(), -1, "UTF-8") != 0)
     return false;
   UTF8_ifstream in(taken);
   if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
+  // Line by line until the end or the first failed read: a line of more
+  // than 199 characters ends the reading, and nothing after it is held.
+  text.clear();
+  char line[200];
+  while (in.getline(line, sizeof(line))) {
+    text += line;
+    text += '\n';
+  }
   in.close();
   if (ZETO_OS::unlink(taken.c_str(), "UTF-8") != 0) {
     if (deleteFailed != nullptr)
@@ -163,8 +168,6 @@ bool TakeEventFile(const std::string& path, std::string& text, const char* delet
 
 namespace {
 
-// An event file of the configuration folder ("" when the server path is
-// unknown, traced as `who`'s failure).
 // An event file under the server root; empty (with `noRoot` written) when
 // the root cannot be had.
 std::string EventFilePath(const char* relative, const char* noRoot) {
@@ -253,9 +256,7 @@ void CDiskTransferEvent::SendDiskTransferEvents() {
 
 CSybaseLog::CSybaseLog() : m_bRootGiven(false) { GetAlarmSetting(); }
 
-CSybaseLog::CSybaseLog(const std::string& serverRoot) : m_strRoot(serverRoot), m_bRootGiven(true) {
-  GetAlarmSetting();
-}
+CSybaseLog::CSybaseLog(const std::string& serverRoot) : m_strRoot(serverRoot), m_bRootGiven(true) { GetAlarmSetting(); }
 
 CSybaseLog* CSybaseLog::Instance() {
   static CSybaseLog* s = nullptr;
@@ -271,12 +272,17 @@ void CSybaseLog::GetAlarmSetting() {
     return;
   }
   const std::string file = root + "etc/oss_cfg/balebin/AlarmSetting.cfg";
-  std::string path;
-  if (ZetoGetRegString("SYBASE_LOG_15_0", path, file) != 1 && ZetoGetRegString("SYBASE_LOG_12_5", path, file) != 1) {
-    BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_15_0/SYBASE_LOG_12_5 failed !");
-    return;
+  // A path of at most 255 characters; a longer value is not read.
+  char buf[256] = {0};
+  int len = sizeof(buf);
+  if (ZetoGetRegString("SYBASE_LOG_15_0", buf, len, file.c_str()) != 1) {
+    len = sizeof(buf);
+    if (ZetoGetRegString("SYBASE_LOG_12_5", buf, len, file.c_str()) != 1) {
+      BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_15_0/SYBASE_LOG_12_5 failed !");
+      return;
+    }
   }
-  if (path.size() > 255) path.resize(255);
+  const std::string path(buf);
   if (ZETO_OS::access(path.c_str(), 0, "UTF-8") != 0) {
     BalebinTrace(1, "not found SYBASE_LOG_15_0/SYBASE_LOG_12_5, no need to process sybase log");
     return;
@@ -288,7 +294,9 @@ void CSybaseLog::GetAlarmSetting() {
     BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_SIZE failed !");
     return;
   }
-  m_dAlarmLogSize = static_cast<double>(mb * 1024);
+  // Worked out in 32 bits: a size past 2097151 MB wraps as such a product
+  // does, without overflowing a signed int.
+  m_dAlarmLogSize = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(mb) * 1024u));
 }
 
 bool CSybaseLog::GetLogSize() {
