@@ -451,8 +451,9 @@ TEST_P(QueryTrust, WindowsAnswerOnlyToTheirOwner) {
 }
 
 // Memory-table change notices come from server processes only: a notice
-// from nobody, from a user without rights and from a user of every right
-// and NE is refused, and the open window it would change stays as it was.
+// from nobody is refused by the transport; one from a user without rights or
+// from a user of every right and NE is dropped unanswered, as no notice is
+// answered; the open window it would change stays as it was.
 TEST_P(QueryTrust, ChangeNoticesFromUsersAreRefused) {
   ASSERT_NO_FATAL_FAILURE(StartInventory());
   const User owner = MakeUser("nowner", {}, {kArden, kKelso});
@@ -473,9 +474,8 @@ TEST_P(QueryTrust, ChangeNoticesFromUsersAreRefused) {
   const std::string notice = DeleteNeNotice(kArden);
   EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), kInventory, kChangeNotice, notice, kEngineTm));
   for (const User* u : {&plain, &mighty, &owner}) {
-    Client::Answer a = client.Call(u->token, kEngineTm, kChangeNotice, notice);
-    EXPECT_TRUE(a.got) << u->id;
-    EXPECT_EQ(static_cast<uint32_t>(kRefused), a.error) << u->id;
+    Client::Answer a = client.Call(u->token, kEngineTm, kChangeNotice, notice, 3000);
+    EXPECT_FALSE(a.got) << u->id;
     EXPECT_TRUE(unchanged()) << "after the notice of user " << u->id;
   }
 }

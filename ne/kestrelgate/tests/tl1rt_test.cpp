@@ -585,14 +585,14 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
 // response whose TID names no known NE answers -1.
 // The connection for every target, while there is one, is the one every
 // GNE's NEs are reached through; without it the GNE's own is.
-TEST_F(Tl1Sim, ConnectionForEveryTargetIsAskedFirst) {
+TEST_F(Tl1Sim, AGnesOwnConnectionComesBeforeTheConnectionForEveryTarget) {
   const int own = Open(kGne, "127.0.9.1", "9-1");
   ASSERT_GE(own, 0);
   EXPECT_EQ(own, adapter->GetHandleByGneid(kGne));
   const int any = Open(0xFFFFFFFFul, "127.0.10.1", "10-1");
   ASSERT_GE(any, 0);
   ASSERT_NE(own, any);
-  EXPECT_EQ(any, adapter->GetHandleByGneid(kGne));
+  EXPECT_EQ(own, adapter->GetHandleByGneid(kGne));
   EXPECT_EQ(any, adapter->GetHandleByGneid(kGne2));
   ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Close(0, 0xFFFFFFFFul));
   EXPECT_TRUE(WaitFor([&] { return adapter->GetHandleByGneid(kGne) == own; }));

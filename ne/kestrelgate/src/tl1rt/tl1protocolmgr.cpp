@@ -256,10 +256,10 @@ unsigned long ZetoTL1ProtocolAdapter::GetGneIdByNeid(unsigned long ne, unsigned 
 
 int ZetoTL1ProtocolAdapter::GetHandleByGneid(unsigned long gne, unsigned long groupId) {
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-  // The connector for every target, when there is one, carries the TL1
-  // traffic of every NE; only without it the GNE's own is asked for.
-  ZetoConnector* c = mgr->FindExact(groupId, 0xFFFFFFFFul);
-  if (c == nullptr) c = mgr->FindExact(groupId, gne);
+  // A GNE with a connection of its own is reached over it; the connection
+  // for every target (the SMP peer's) carries the others: asked first, it
+  // would take the frames of every directly connected GNE.
+  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(groupId, gne);
   if (c == nullptr) return -1;
   const int h = c->GetHandle();
   mgr->Release(c);
