@@ -105,6 +105,46 @@ TEST_F(ProtocolAdapter, FirstHandlersTakeTheData) {
   EXPECT_EQ(-1, adapter.HandleReceiveMessage(&key, buf));
 }
 
+// A null handler given to any of the four registration operations is traced
+// with the operation's own line and leaves both sets as they were.
+TEST_F(ProtocolAdapter, NullHandlersAreTracedAndChangeNothing) {
+  Recv r;
+  Send s;
+  adapter.RegMessageReceiveHandler(&r);
+  adapter.RegMessageSendHandler(&s);
+  struct Case {
+    const char* line;
+    void (*call)(TEProtocolAdapter&);
+  } cases[] = {
+      {"TEProtocolAdapter::RegMessageReceiveHandler pRcvHandler is NULL!",
+       [](TEProtocolAdapter& a) { a.RegMessageReceiveHandler(nullptr); }},
+      {"TEProtocolAdapter::UnRegMessageReceiveHandler pRcvHandler is NULL!",
+       [](TEProtocolAdapter& a) { a.UnRegMessageReceiveHandler(nullptr); }},
+      {"TEProtocolAdapter::RegMessageSendHandler pSendHandler is NULL!",
+       [](TEProtocolAdapter& a) { a.RegMessageSendHandler(nullptr); }},
+      {"TEProtocolAdapter::UnRegMessageSendHandler pSendHandler is NULL!",
+       [](TEProtocolAdapter& a) { a.UnRegMessageSendHandler(nullptr); }},
+  };
+  KeyInfoForHandle key{3, 1, 1, 4, 987654};
+  std::vector<unsigned char> buf(20, 1);
+  size_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    kgtest::TraceCapture::Clear();
+    c.call(adapter);
+    EXPECT_TRUE(Logged(c.line));
+    // The registered handlers are still the ones that take the data.
+    ++n;
+    EXPECT_EQ(0, adapter.HandleReceiveMessage(&key, buf));
+    EXPECT_EQ(0, adapter.HandleSendMessage(&key, buf.data(), buf.size()));
+    EXPECT_EQ(n, r.got.size());
+    EXPECT_EQ(n, s.got.size());
+  }
+  adapter.UnRegMessageReceiveHandler(&r);
+  adapter.UnRegMessageSendHandler(&s);
+  EXPECT_EQ(-1, adapter.HandleReceiveMessage(&key, buf));
+}
+
 TEST_F(ProtocolAdapter, NeIdsOfQxBuffers) {
   std::vector<unsigned char> head = {0, 9, 0, 1, 0, 5, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
   struct Case {
@@ -202,7 +242,10 @@ TEST_F(ProtocolAdapter, NeIdsOfTl1Frames) {
   EXPECT_EQ(0x00070001u, TELyrexMsgSendHandler::GetNEIDFromSendBuff(10, Tl1Frame(Response("NE7"))));
   EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(Tl1Frame(Response("NE9"))));
   EXPECT_TRUE(Logged("Can't get neid by NE name from Murlo,name is NE9"));
+  kgtest::TraceCapture::Clear();
   EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff({3, 0, 0, 4}));  // heartbeat, nothing parsed
+  EXPECT_FALSE(Logged("Can't parse the TL1 string"));
+  EXPECT_FALSE(Logged("Can't get neid by NE name"));
   std::vector<unsigned char> cut = Tl1Frame(Response("NE7"));
   cut.pop_back();  // the frame is not all there
   EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(cut));
