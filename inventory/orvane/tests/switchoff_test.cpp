@@ -3,8 +3,10 @@
 // nothing, and the database module refuses customer writes.
 #include <gtest/gtest.h>
 
+#include "CmdMSG.h"
 #include "OrvaneTestEnv.h"
 #include "ZetoHostLog.h"
+#include "ZetoTask.h"
 #include "asncustomer.h"
 #include "qcustomer.h"
 #include "quillet.h"
@@ -91,6 +93,31 @@ TEST_P(SwitchOff, ChecksOfAuthorisationRequestsAreTraced) {
   EXPECT_FALSE(Traced("where iUserID = 7 and isAutoAuthorize = 1").empty());
   EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"));
   EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerIsAutoAuthorize"));
+}
+
+// Registering and unregistering client processes run no statement; every
+// user counts as handled both ways, and the registration rows stay as they
+// were.
+TEST_P(SwitchOff, RegistrationsNameTheirUsersHandled) {
+  ASSERT_FALSE(IsEnableXDAOCode());
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (iUserID, iProcID, iProcHandle) values (11, 3003, 2)");
+  CmdMSG msg;
+  msg.m_usSrcProcId = 3003;
+  msg.m_usSrcHandle = 2;
+  ZetoGnlTask task(nullptr, "ZetoGnlTask");
+  task.SetCurrMsg(&msg);
+  struct Case {
+    int action;
+    std::list<int> done;
+  };
+  for (const Case& c : {Case{0, {11, 12}}, Case{1, {11, 12}}}) {
+    SCOPED_TRACE(c.action);
+    std::list<int> done;
+    EXPECT_EQ(0, TNCustomerMgr::CheckUserAuthorize(c.action, {11, 12}, &task, done));
+    EXPECT_EQ(c.done, done);
+    EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"));
+  }
+  task.SetCurrMsg(nullptr);  // the message is the test's
 }
 
 ORVANE_BOTH_BACKENDS(SwitchOff);

@@ -265,8 +265,7 @@ int TNCustomerMgr::GetCustomerAuthorize(int userId, std::list<int>& out) {
 }
 
 namespace {
-int Insert(const char* func, const char* stmt, const dao::CParamSet& p, const char* what) {
-  OrigFuncTraceGuard guard(__FILE__, __LINE__, func);
+int Insert(OrigFuncTraceGuard& guard, const char* stmt, const dao::CParamSet& p, const char* what) {
   dao::CSqlSession s;
   guard.TraceSql(Joined(s, stmt, p));
   if (!IsEnableXDAOCode()) return 0;
@@ -277,6 +276,7 @@ int Insert(const char* func, const char* stmt, const dao::CParamSet& p, const ch
 }  // namespace
 
 int TNCustomerMgr::InsertUserInfo(int userId, const CmdMSG* msg) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertUserInfo");
   if (msg == nullptr) {
     Trace("[InsertUserInfo]pMsg is null");
     return static_cast<int>(ORVANE_ERR_NO_MESSAGE);
@@ -285,10 +285,11 @@ int TNCustomerMgr::InsertUserInfo(int userId, const CmdMSG* msg) {
   p.Set("iUserID", V(userId));
   p.Set("iProcID", V(static_cast<int32_t>(msg->m_usSrcProcId)));
   p.Set("iProcHandle", V(static_cast<int32_t>(msg->m_usSrcHandle)));
-  return Insert("TNCustomerMgr::InsertUserInfo", "InsertUserInfo__ExecSql", p, "A [InsertUserInfo]executeSql failed");
+  return Insert(guard, "InsertUserInfo__ExecSql", p, "A [InsertUserInfo]executeSql failed");
 }
 
 int TNCustomerMgr::InsertUserInfo(int customerId, int userId, const CmdMSG* msg) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertUserInfo");
   if (msg == nullptr) {
     Trace("[InsertUserInfo]pMsg = null");
     return static_cast<int>(ORVANE_ERR_NO_MESSAGE);
@@ -298,23 +299,25 @@ int TNCustomerMgr::InsertUserInfo(int customerId, int userId, const CmdMSG* msg)
   p.Set("iUserID", V(userId));
   p.Set("iProcID", V(static_cast<int32_t>(msg->m_usSrcProcId)));
   p.Set("iProcHandle", V(static_cast<int32_t>(msg->m_usSrcHandle)));
-  return Insert("TNCustomerMgr::InsertUserInfo", "InsertUserInfo_2__ExecSql", p, "B [InsertUserInfo]executeSql failed");
+  return Insert(guard, "InsertUserInfo_2__ExecSql", p, "B [InsertUserInfo]executeSql failed");
 }
 
 int TNCustomerMgr::InsertUserInfo(const strCustomAndUser& row) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertUserInfo");
   dao::CParamSet p;
   p.Set("iCustomID", V(row.iCustomID));
   p.Set("iuserID", V(row.iuserID));
   p.Set("iProcID", V(row.iProcID));
   p.Set("iProcHandle", V(row.iProcHandle));
-  return Insert("TNCustomerMgr::InsertUserInfo", "InsertUserInfo_4__ExecSql", p, "C [InsertUserInfo]executeSql failed");
+  return Insert(guard, "InsertUserInfo_4__ExecSql", p, "C [InsertUserInfo]executeSql failed");
 }
 
 int TNCustomerMgr::InsertUserInfo(int customerId, int userId) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertUserInfo");
   dao::CParamSet p;
   p.Set("customerId", V(customerId));
   p.Set("iUserID", V(userId));
-  return Insert("TNCustomerMgr::InsertUserInfo", "InsertUserInfo_3__ExecSql", p, "D [InsertUserInfo]executeSql failed");
+  return Insert(guard, "InsertUserInfo_3__ExecSql", p, "D [InsertUserInfo]executeSql failed");
 }
 
 int TNCustomerMgr::InsertCustomerUserGroup(const std::map<int, std::list<int>>& groupCustomers) {
@@ -344,8 +347,10 @@ int DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>
     p.Set("iProcID", V(static_cast<int32_t>(msg->m_usSrcProcId)));
     p.Set("iProcHandle", V(static_cast<int32_t>(msg->m_usSrcHandle)));
     guard.TraceSql(Joined(s, "DelUserInfoDB__ExecSql", p));
-    if (!IsEnableXDAOCode()) continue;
-    if (int rc = Code(s.Delete(G("DelUserInfoDB__ExecSql"), p))) return rc;
+    // Statements off: the delete is not run and the user counts as handled,
+    // as a registration does.
+    if (IsEnableXDAOCode())
+      if (int rc = Code(s.Delete(G("DelUserInfoDB__ExecSql"), p))) return rc;
     done.push_back(u);
   }
   return 0;
