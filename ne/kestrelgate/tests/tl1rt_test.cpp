@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <set>
@@ -1010,6 +1012,44 @@ TEST(Tl1Adapter, DestroyForgetsTheAdapterWithoutDeletingIt) {
   EXPECT_EQ(static_cast<ZetoProtocolAdapter*>(b), mgr->GetProtocolAdapter(10));
   EXPECT_EQ(nullptr, b->GetMessageAdapter("REPT_GONE"));
   ZetoTL1ProtocolAdapter::Destroy();
+}
+
+// The trace of an answer no request waits for is written once the
+// message-map lock is released: another thread takes the lock while the
+// line is written.
+std::atomic<int> g_unmatchedSeen{0};
+std::atomic<int> g_unmatchedUnlocked{0};
+std::thread g_mapProbe;
+
+void MapLockProbe(int, const std::string& text) {
+  if (text.find("No source message unit for sink message,serial=64999") == std::string::npos) return;
+  ++g_unmatchedSeen;
+  auto taken = std::make_shared<std::promise<void>>();
+  std::future<void> f = taken->get_future();
+  g_mapProbe = std::thread([taken] {
+    TEMsgMapGuard g;
+    taken->set_value();
+  });
+  if (f.wait_for(std::chrono::seconds(2)) == std::future_status::ready) ++g_unmatchedUnlocked;
+}
+
+TEST(Tl1Adapter, UnmatchedAnswerIsTracedWithTheMapLockReleased) {
+  ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Instance();
+  ASSERT_NE(nullptr, a);
+  for (const ZetoTL1MSGTYPE type : {ZetoTL1_RESPONSE, ZetoTL1_ACK}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    g_unmatchedSeen = 0;
+    g_unmatchedUnlocked = 0;
+    ZetoTL1Data d;
+    d.m_msgType = type;
+    d.m_ctag = 64999;
+    LyrexSetTraceSink(&MapLockProbe);
+    EXPECT_EQ(static_cast<int>(TL1_NO_SOURCE_UNIT), a->HandleTL1Data(-1, &d));
+    LyrexSetTraceSink(nullptr);
+    if (g_mapProbe.joinable()) g_mapProbe.join();
+    EXPECT_EQ(1, g_unmatchedSeen.load());
+    EXPECT_EQ(1, g_unmatchedUnlocked.load());
+  }
 }
 
 }  // namespace
