@@ -107,8 +107,6 @@ ZetoTL1ProtocolMgr* ZetoTL1ProtocolMgr::Instance() {
 void ZetoTL1ProtocolMgr::Destroy() {
   ZetoTL1ProtocolMgr* m = m_pInstance.exchange(nullptr);
   delete m;
-  std::lock_guard<std::mutex> l(g_tl1TimerMutex);
-  ZetoTL1ProtocolAdapter::Destroy();
 }
 
 void ZetoTL1ProtocolMgr::CancelTimers(ACE_Reactor* reactor) {
@@ -118,8 +116,11 @@ void ZetoTL1ProtocolMgr::CancelTimers(ACE_Reactor* reactor) {
   if (ZetoTL1ProtocolMgr* m = m_pInstance.load()) m->m_bInited = false;
 }
 
+// The timers first, then the adapter.
 ZetoTL1ProtocolMgr::~ZetoTL1ProtocolMgr() {
   if (m_bInited) CancelTimers(TELyrexProtocolMgr::Instance()->GetReactor());
+  std::lock_guard<std::mutex> l(g_tl1TimerMutex);
+  ZetoTL1ProtocolAdapter::Destroy();
 }
 
 int ZetoTL1ProtocolMgr::Init() {
