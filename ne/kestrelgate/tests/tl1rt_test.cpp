@@ -601,6 +601,35 @@ TEST_F(Tl1Sim, ConnectionForEveryTargetIsAskedFirst) {
   EXPECT_EQ(-1, adapter->GetHandleByGneid(kGne2));
 }
 
+// A GNE connection of a group other than 0 carries the NEs registered in
+// that group: they are sent to and answered through it, and only the end
+// of that group's connection forgets them.
+TEST_F(Tl1Sim, NesOfAGroupGoThroughThatGroupsConnection) {
+  constexpr unsigned long kGroup = 3;
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(kGroup, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0,
+                                                  &handler));
+  int own = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    own = adapter->GetHandleByGneid(kGne, kGroup);
+    return own >= 0;
+  }));
+  EXPECT_EQ(-1, adapter->GetHandleByGneid(kGne));
+  ASSERT_EQ(0u, TELyrexProtocolMgr::Instance()->RegisterCommu(kNeB, kGne, 0, kGroup));
+  unsigned long group = 0;
+  EXPECT_EQ(kGne, adapter->GetGneIdByNeid(kNeB, &group));
+  EXPECT_EQ(kGroup, group);
+  EXPECT_TRUE(adapter->HasCommuInfo({kNeB, kGroup, kGne}));
+  Tl1Cmd cmd({kNeB}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(0, cmd.Send());
+  EXPECT_EQ(ZetoTL1_COMPLD, cmd.answers[kNeB].complete);
+  EXPECT_EQ((std::vector<std::string>{"1-1/OK", "1-2/FAIL", "1-1/OK", "1-2/FAIL"}), cmd.answers[kNeB].lines);
+  EXPECT_EQ(0, adapter->UnregistConnectorReleated(0, kGne));
+  EXPECT_EQ(kGne, adapter->GetGneIdByNeid(kNeB));
+  EXPECT_EQ(0, adapter->UnregistConnectorReleated(static_cast<int>(kGroup), kGne));
+  EXPECT_EQ(0u, adapter->GetGneIdByNeid(kNeB));
+  EXPECT_FALSE(adapter->HasCommuInfo({kNeB, kGroup, kGne}));
+}
+
 TEST_F(Tl1Sim, AnswersMatchedByNeAndConnection) {
   Connect();
   ASSERT_EQ(0, Login());  // else NE-A refuses the command at once
