@@ -191,6 +191,7 @@ class ZetoTL1ProtocolMgr {
   ZetoTL1ProtocolMgr() = default;
   ~ZetoTL1ProtocolMgr();
   static std::atomic<ZetoTL1ProtocolMgr*> m_pInstance;
+  // The recycling handlers, which live for the process (set by Init).
   ACE_Event_Handler* m_pFrameHandler = nullptr;
   ACE_Event_Handler* m_pCommuHandler = nullptr;
   long m_lFrameTimer = -1, m_lCommuTimer = -1;
