@@ -128,7 +128,12 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
     TEMessageInfo* info = nullptr;
     ZetoTL1Msg* collector = nullptr;
     ZetoTL1ResponseMsg* rsp = nullptr;  // the NE message in the collector
+    // The trace owed once the message-map lock is released.
+    enum { kNone, kNoUnit, kNoInfo } late = kNone;
   };
+  static void TraceNotWaiting(const Waiting& w, uint32_t ctag);
+  // The answer d for the request found in w (message-map lock held).
+  int AnswerWaiting(ZetoTL1Data* d, const Waiting& w);
   // The request waiting for the answer of ctag (message-map lock held): 0
   // with w filled, else the refusal. An answer of another NE than the
   // request's (byNe: ne from the answer's TID), or over a connection (of
@@ -186,6 +191,7 @@ class ZetoTL1ProtocolMgr {
   ZetoTL1ProtocolMgr() = default;
   ~ZetoTL1ProtocolMgr();
   static std::atomic<ZetoTL1ProtocolMgr*> m_pInstance;
+  // The recycling handlers, which live for the process (set by Init).
   ACE_Event_Handler* m_pFrameHandler = nullptr;
   ACE_Event_Handler* m_pCommuHandler = nullptr;
   long m_lFrameTimer = -1, m_lCommuTimer = -1;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <set>
@@ -599,6 +601,35 @@ TEST_F(Tl1Sim, AGnesOwnConnectionComesBeforeTheConnectionForEveryTarget) {
   EXPECT_EQ(-1, adapter->GetHandleByGneid(kGne2));
 }
 
+// A GNE connection of a group other than 0 carries the NEs registered in
+// that group: they are sent to and answered through it, and only the end
+// of that group's connection forgets them.
+TEST_F(Tl1Sim, NesOfAGroupGoThroughThatGroupsConnection) {
+  constexpr unsigned long kGroup = 3;
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(kGroup, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0,
+                                                  &handler));
+  int own = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    own = adapter->GetHandleByGneid(kGne, kGroup);
+    return own >= 0;
+  }));
+  EXPECT_EQ(-1, adapter->GetHandleByGneid(kGne));
+  ASSERT_EQ(0u, TELyrexProtocolMgr::Instance()->RegisterCommu(kNeB, kGne, 0, kGroup));
+  unsigned long group = 0;
+  EXPECT_EQ(kGne, adapter->GetGneIdByNeid(kNeB, &group));
+  EXPECT_EQ(kGroup, group);
+  EXPECT_TRUE(adapter->HasCommuInfo({kNeB, kGroup, kGne}));
+  Tl1Cmd cmd({kNeB}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(0, cmd.Send());
+  EXPECT_EQ(ZetoTL1_COMPLD, cmd.answers[kNeB].complete);
+  EXPECT_EQ((std::vector<std::string>{"1-1/OK", "1-2/FAIL", "1-1/OK", "1-2/FAIL"}), cmd.answers[kNeB].lines);
+  EXPECT_EQ(0, adapter->UnregistConnectorReleated(0, kGne));
+  EXPECT_EQ(kGne, adapter->GetGneIdByNeid(kNeB));
+  EXPECT_EQ(0, adapter->UnregistConnectorReleated(static_cast<int>(kGroup), kGne));
+  EXPECT_EQ(0u, adapter->GetGneIdByNeid(kNeB));
+  EXPECT_FALSE(adapter->HasCommuInfo({kNeB, kGroup, kGne}));
+}
+
 TEST_F(Tl1Sim, AnswersMatchedByNeAndConnection) {
   Connect();
   ASSERT_EQ(0, Login());  // else NE-A refuses the command at once
@@ -1010,6 +1041,44 @@ TEST(Tl1Adapter, DestroyForgetsTheAdapterWithoutDeletingIt) {
   EXPECT_EQ(static_cast<ZetoProtocolAdapter*>(b), mgr->GetProtocolAdapter(10));
   EXPECT_EQ(nullptr, b->GetMessageAdapter("REPT_GONE"));
   ZetoTL1ProtocolAdapter::Destroy();
+}
+
+// The trace of an answer no request waits for is written once the
+// message-map lock is released: another thread takes the lock while the
+// line is written.
+std::atomic<int> g_unmatchedSeen{0};
+std::atomic<int> g_unmatchedUnlocked{0};
+std::thread g_mapProbe;
+
+void MapLockProbe(int, const std::string& text) {
+  if (text.find("No source message unit for sink message,serial=64999") == std::string::npos) return;
+  ++g_unmatchedSeen;
+  auto taken = std::make_shared<std::promise<void>>();
+  std::future<void> f = taken->get_future();
+  g_mapProbe = std::thread([taken] {
+    TEMsgMapGuard g;
+    taken->set_value();
+  });
+  if (f.wait_for(std::chrono::seconds(2)) == std::future_status::ready) ++g_unmatchedUnlocked;
+}
+
+TEST(Tl1Adapter, UnmatchedAnswerIsTracedWithTheMapLockReleased) {
+  ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Instance();
+  ASSERT_NE(nullptr, a);
+  for (const ZetoTL1MSGTYPE type : {ZetoTL1_RESPONSE, ZetoTL1_ACK}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    g_unmatchedSeen = 0;
+    g_unmatchedUnlocked = 0;
+    ZetoTL1Data d;
+    d.m_msgType = type;
+    d.m_ctag = 64999;
+    LyrexSetTraceSink(&MapLockProbe);
+    EXPECT_EQ(static_cast<int>(TL1_NO_SOURCE_UNIT), a->HandleTL1Data(-1, &d));
+    LyrexSetTraceSink(nullptr);
+    if (g_mapProbe.joinable()) g_mapProbe.join();
+    EXPECT_EQ(1, g_unmatchedSeen.load());
+    EXPECT_EQ(1, g_unmatchedUnlocked.load());
+  }
 }
 
 }  // namespace

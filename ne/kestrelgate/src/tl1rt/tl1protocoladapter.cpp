@@ -7,6 +7,7 @@
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
+#include "VUDOTrace.h"
 #include "ZetoConnector.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
@@ -44,6 +45,12 @@ bool ConnectorOf(int handle, unsigned long& target, unsigned long& group) {
 // its GNE's does, and so does the one for every target (the SMP peer's).
 bool CarriesNe(unsigned long target, unsigned long neGne) {
   return target == kAnyTarget || (neGne != 0 && neGne == target);
+}
+
+// A failed bounded copy or fill goes to the host's debug interface; the
+// caller goes on.
+void ReportSecurec(int line, const char* what) {
+  VUDO_util::GetDefaultDebugInterface()->Trace(3, "file:%s:%d,%s", "tl1protocoladapter", line, what);
 }
 
 }  // namespace
@@ -224,11 +231,15 @@ int ZetoTL1ProtocolAdapter::SendFrames(ZetoTL1Msg* m, int givenHandle) {
     std::string text;
     msgs[i]->getMsgContent(text);
     const unsigned long length = static_cast<unsigned long>(text.size() + 4);
-    std::vector<unsigned char> frame(length + 1, 0);
+    std::vector<unsigned char> frame(length + 1);
+    if (memset_s(frame.data(), frame.size(), 0, frame.size()) != EOK)
+      ReportSecurec(__LINE__, "TE_CHECK_SECUREC_RET: memset_s(frame) != EOK");
     head.setLength(static_cast<unsigned short>(length));
     std::unique_ptr<unsigned char[]> net(head.getNetData());
-    std::memcpy(frame.data(), net.get(), 4);
-    std::memcpy(frame.data() + 4, text.data(), text.size());
+    if (memcpy_s(frame.data(), frame.size(), net.get(), 4) != EOK)
+      ReportSecurec(__LINE__, "TE_CHECK_SECUREC_RET: memcpy_s(frame head) != EOK");
+    if (memcpy_s(frame.data() + 4, frame.size() - 4, text.data(), text.size()) != EOK)
+      ReportSecurec(__LINE__, "TE_CHECK_SECUREC_RET: memcpy_s(frame text) != EOK");
     keys[i].m_ulLength = static_cast<uint32_t>(length);
     const int rc = ZetoTL1ProtocolMgr::Instance()->SendMessage(keys[i], frame.data(), length);
     SecureWipe(frame.data(), frame.size(), 0);
@@ -260,7 +271,8 @@ int ZetoTL1ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsi
   const size_t L = static_cast<size_t>(r);
   const size_t textLen = L - 4;
   std::vector<char> buf(textLen + 1, '\0');
-  std::memcpy(buf.data(), data.data() + 4, textLen);
+  if (memcpy_s(buf.data(), buf.size(), data.data() + 4, textLen) != EOK)
+    ReportSecurec(__LINE__, "TE_CHECK_SECUREC_RET: memcpy_s(TL1 text) != EOK");
   int lastReport = 0;
   ZetoTL1Parser* parser = ZetoTL1Parser::Instance();
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
@@ -353,13 +365,13 @@ int ZetoTL1ProtocolAdapter::FindWaiting(uint32_t ctag, bool byNe, unsigned long 
   bool found = false;
   w.source = mgr->FindSrcMsgUnit(w.sink, found);
   if (!found) {
-    ZetoTool::ZetoTl1Print("No source message unit for sink message,serial=%d\n", static_cast<int>(ctag));
+    w.late = Waiting::kNoUnit;
     return static_cast<int>(TL1_NO_SOURCE_UNIT);
   }
   w.info = mgr->FindSrcMsgInfo(w.source, found);
   if (!found) {
     mgr->EraseFromUnitMap(w.sink);
-    ZetoTool::ZetoTl1Print("No source message info for sink message,serial=%d\n", static_cast<int>(ctag));
+    w.late = Waiting::kNoInfo;
     return static_cast<int>(TL1_NO_SOURCE_INFO);
   }
   w.collector = dynamic_cast<ZetoTL1Msg*>(w.info->m_pSinkMessage);
@@ -396,10 +408,22 @@ bool ZetoTL1ProtocolAdapter::AnswersWaitingNe(uint32_t ctag, unsigned long ne, Z
   return false;
 }
 
+void ZetoTL1ProtocolAdapter::TraceNotWaiting(const Waiting& w, uint32_t ctag) {
+  if (w.late == Waiting::kNoUnit)
+    ZetoTool::ZetoTl1Print("No source message unit for sink message,serial=%d\n", static_cast<int>(ctag));
+  else if (w.late == Waiting::kNoInfo)
+    ZetoTool::ZetoTl1Print("No source message info for sink message,serial=%d\n", static_cast<int>(ctag));
+}
+
 bool ZetoTL1ProtocolAdapter::IsAwaited(uint32_t ctag, unsigned long ne, unsigned long target) {
-  TEMsgMapGuard g;
   Waiting w;
-  return FindWaiting(ctag, true, ne, target, w) == 0;
+  int found = 0;
+  {
+    TEMsgMapGuard g;
+    found = FindWaiting(ctag, true, ne, target, w);
+  }
+  TraceNotWaiting(w, ctag);
+  return found == 0;
 }
 
 int ZetoTL1ProtocolAdapter::HandleTL1Data(int handle, ZetoTL1Data* d) {
@@ -411,11 +435,22 @@ int ZetoTL1ProtocolAdapter::HandleTL1Data(int handle, ZetoTL1Data* d) {
   // The GNE of the connection it came on (0 without one).
   unsigned long target = 0, group = 0;
   if (!ConnectorOf(handle, target, group)) target = 0;
-  TEAdapterManager* mgr = TEAdapterManager::Instance();
-  TEMsgMapGuard g;
   Waiting w;
-  const int found = FindWaiting(ctag, false, 0, target, w);
-  if (found != 0) return found;
+  int found = 0;
+  {
+    TEMsgMapGuard g;
+    found = FindWaiting(ctag, false, 0, target, w);
+    if (found == 0) return AnswerWaiting(d, w);
+  }
+  // Without a source unit or info the trace is written once the lock is
+  // released.
+  TraceNotWaiting(w, ctag);
+  return found;
+}
+
+int ZetoTL1ProtocolAdapter::AnswerWaiting(ZetoTL1Data* d, const Waiting& w) {
+  const uint32_t ctag = static_cast<uint32_t>(d->m_ctag);
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
   const TEMessageUnit& sink = w.sink;
   const TEMessageUnit& source = w.source;
   TEMessageInfo* info = w.info;

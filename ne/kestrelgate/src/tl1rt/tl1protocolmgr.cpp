@@ -107,8 +107,6 @@ ZetoTL1ProtocolMgr* ZetoTL1ProtocolMgr::Instance() {
 void ZetoTL1ProtocolMgr::Destroy() {
   ZetoTL1ProtocolMgr* m = m_pInstance.exchange(nullptr);
   delete m;
-  std::lock_guard<std::mutex> l(g_tl1TimerMutex);
-  ZetoTL1ProtocolAdapter::Destroy();
 }
 
 void ZetoTL1ProtocolMgr::CancelTimers(ACE_Reactor* reactor) {
@@ -118,8 +116,13 @@ void ZetoTL1ProtocolMgr::CancelTimers(ACE_Reactor* reactor) {
   if (ZetoTL1ProtocolMgr* m = m_pInstance.load()) m->m_bInited = false;
 }
 
+// The timers first, then the adapter.
 ZetoTL1ProtocolMgr::~ZetoTL1ProtocolMgr() {
   if (m_bInited) CancelTimers(TELyrexProtocolMgr::Instance()->GetReactor());
+  m_pFrameHandler = nullptr;
+  m_pCommuHandler = nullptr;
+  std::lock_guard<std::mutex> l(g_tl1TimerMutex);
+  ZetoTL1ProtocolAdapter::Destroy();
 }
 
 int ZetoTL1ProtocolMgr::Init() {
@@ -132,8 +135,10 @@ int ZetoTL1ProtocolMgr::Init() {
     ZetoTL1ProtocolAdapter::Instance();
     return -1;
   }
-  m_lCommuTimer = reactor->schedule_timer(&g_commuHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kCommuPeriod));
-  m_lFrameTimer = reactor->schedule_timer(&g_frameHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kFramePeriod));
+  m_pFrameHandler = &g_frameHandler;
+  m_pCommuHandler = &g_commuHandler;
+  m_lCommuTimer = reactor->schedule_timer(m_pCommuHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kCommuPeriod));
+  m_lFrameTimer = reactor->schedule_timer(m_pFrameHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kFramePeriod));
   m_bInited = true;
   ZetoTL1ProtocolAdapter::Instance();
   return 0;
