@@ -400,21 +400,25 @@ TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
   EXPECT_EQ((std::vector<std::string>{"65530:a", "65535:p1", "65535:p2", "3:c"}), answers.order);
 }
 
-// A send on the invalid handle: the SMP process refuses it with its trace;
-// elsewhere the send goes on and the link layer finds no connection.
+// A send on the invalid handle (-1): the SMP process refuses it with its
+// trace; elsewhere the send goes on and the link layer finds no connection.
+// Any other handle without a connection is sent on everywhere, untraced.
 TEST_F(Qx5, AnInvalidHandleIsRefusedInTheSmpProcessAndTriedElsewhere) {
   const struct {
     bool smp;
     bool withNe;
+    int handle;
     const char* shown;
     const char* absent;
   } cases[] = {
-      {true, true, "TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n",
+      {true, true, -1, "TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n",
        "cannot find ZetoConnector by hanle"},
-      {true, false, "TEQx5Message::HandleMessage error handlr is ACE_INVALID_HANDLE\n",
+      {true, false, -1, "TEQx5Message::HandleMessage error handlr is ACE_INVALID_HANDLE\n",
        "cannot find ZetoConnector by hanle"},
-      {false, true, "cannot find ZetoConnector by hanle", "ACE_INVALID_HANDLE"},
-      {false, false, "cannot find ZetoConnector by hanle", "ACE_INVALID_HANDLE"},
+      {false, true, -1, "cannot find ZetoConnector by hanle", "ACE_INVALID_HANDLE"},
+      {false, false, -1, "cannot find ZetoConnector by hanle", "ACE_INVALID_HANDLE"},
+      {true, true, -2, "cannot find ZetoConnector by hanle", "ACE_INVALID_HANDLE"},
+      {true, false, -2, "cannot find ZetoConnector by hanle", "ACE_INVALID_HANDLE"},
   };
   for (const auto& c : cases) {
     LyrexAdapter::g_bEnableSMP = c.smp;
@@ -423,12 +427,13 @@ TEST_F(Qx5, AnInvalidHandleIsRefusedInTheSmpProcessAndTriedElsewhere) {
     m.AddQx5Command(new TEQx5Command(0x6301, QX5_NO_SERIAL));
     kgtest::TraceCapture::Clear();
     kgtest::TraceCapture::On();
-    const unsigned long rc = c.withNe ? m.HandleMessage(-1, static_cast<unsigned long>(kNe)) : m.HandleMessage(-1);
+    const unsigned long rc =
+        c.withNe ? m.HandleMessage(c.handle, static_cast<unsigned long>(kNe)) : m.HandleMessage(c.handle);
     kgtest::TraceCapture::Off();
-    EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), rc) << c.smp << c.withNe;
-    EXPECT_TRUE(kgtest::TraceCapture::Has(c.shown)) << c.smp << c.withNe;
-    EXPECT_FALSE(kgtest::TraceCapture::Has(c.absent)) << c.smp << c.withNe;
-    EXPECT_EQ(!c.smp, kgtest::TraceCapture::Has("assertion failed")) << c.smp << c.withNe;
+    EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), rc) << c.smp << c.withNe << c.handle;
+    EXPECT_TRUE(kgtest::TraceCapture::Has(c.shown)) << c.smp << c.withNe << c.handle;
+    EXPECT_FALSE(kgtest::TraceCapture::Has(c.absent)) << c.smp << c.withNe << c.handle;
+    EXPECT_EQ(!c.smp && c.handle == -1, kgtest::TraceCapture::Has("assertion failed")) << c.smp << c.withNe << c.handle;
     if (c.withNe) {
       EXPECT_EQ(kNe, m.GetNeId(1));
     }

@@ -222,14 +222,14 @@ unsigned long TEQx5Message::HandleMessage(int handle) {
 }
 
 unsigned long TEQx5Message::SendOnHandle(int handle, const char* invalidText) {
-  if (handle < 0) {
-    // The SMP process refuses it; elsewhere the send goes on and the link
-    // layer answers that no connection has that handle.
+  if (handle == -1) {
+    // The invalid handle: the SMP process refuses it; elsewhere the send
+    // goes on and the link layer answers that no connection has it.
     if (LyrexIsSmpProcess()) {
       LyrexAdapterTrace(2, "%s", invalidText);
       return ZETO_ADAPTER_NO_CONNECTION;
     }
-    LyrexAdapterAssert(handle >= 0, "a Qx5 message sent on an invalid handle");
+    LyrexAdapterAssert(handle != -1, "a Qx5 message sent on an invalid handle");
   }
   return TEQx5ProtocolAdapter::Instance()->SendMessage(handle, this);
 }
