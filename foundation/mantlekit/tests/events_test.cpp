@@ -695,26 +695,6 @@ TEST_F(EventsTest, LoadingSubscriptionsHoldsTheManagerUntilTheLoadEnds) {
   TEEventMgrEx::SetQueryRetry(1, 0);
 }
 
-// A load pauses between its attempts for the whole pause, also when the
-// process is told to stop meanwhile.
-TEST_F(EventsTest, ALoadPausesFullyAlsoWhenTheProcessStops) {
-  TEEventMgrEx* ex = TEEventMgrEx::Instance();
-  TEEventMgrEx::SetQueryRetry(2, 1);
-  size_t before = g_mc->Requests().size();
-  for (int i = 0; i < 2; ++i) g_mc->Queue({503, "busy"});
-  const auto start = std::chrono::steady_clock::now();
-  std::future<int> reload = std::async(std::launch::async, [ex] { return ex->Reload(); });
-  ASSERT_TRUE(WaitFor([&] { return g_mc->Requests().size() > before; }));
-  ZetoSetExitFlag();
-  const int rc = reload.get();
-  const auto took = std::chrono::steady_clock::now() - start;
-  ZetoResetExitFlag();
-  TEEventMgrEx::SetQueryRetry(1, 0);
-  EXPECT_EQ(-1, rc);
-  EXPECT_EQ(before + 2, g_mc->Requests().size());
-  EXPECT_GE(took, std::chrono::milliseconds(1900)) << "both pauses of 1 s";
-}
-
 // An event message that carries a client token is dropped; the same message
 // without one is processed.
 TEST_F(EventsTest, EventMessagesWithAClientTokenAreDropped) {

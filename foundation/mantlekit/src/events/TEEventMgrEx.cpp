@@ -114,9 +114,13 @@ void ParseRecords(Json::CharReader& reader, const std::string& body, std::vector
   }
 }
 
-// The whole pause, also once the process is told to stop: the load holds
-// the manager through all its attempts.
-void PauseBetweenAttempts() { std::this_thread::sleep_for(std::chrono::seconds(g_pauseSeconds.load())); }
+// The pause ends early once the process is told to stop, so that a load
+// running at the stop does not hold the manager through its remaining
+// pauses.
+void PauseBetweenAttempts() {
+  for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
 
 bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
   std::string base = ns_mantlekit::GetIRBaseURL();
