@@ -387,7 +387,9 @@ TEST_F(EventsTest, EventMessagesCarryTheTabledHeaderAndBlock) {
     EXPECT_EQ(kProc, U16(m, 18));
     EXPECT_EQ(0xC001u, U32(m, 20));
     EXPECT_EQ(6, m[24]);
-    EXPECT_EQ(senderTask, U16(m, 38));
+    // A request id of the sender's task manager, not the task's own id.
+    EXPECT_GE(U16(m, 38), 1000);
+    EXPECT_NE(senderTask, U16(m, 38));
     EXPECT_EQ(dstTask, U16(m, 40));
     EXPECT_EQ(58u, U32(m, 44));
     EXPECT_EQ(8, m[48]);

@@ -297,7 +297,6 @@ bool EnsureEventTask(ZetoTaskMgr* tm, unsigned int module, uint64_t eventId) {
     return false;
   }
   probe->m_ulCmdCode = TE_EVENT_CMD;
-  probe->m_ucDstTmId = static_cast<uint8_t>(module);
   ZetoGnlTask* task = tm->CreateTask(probe);
   delete probe;
   if (task == nullptr) {
@@ -475,8 +474,10 @@ CmdMSG* TEBuildEventRequest(const TEEventBlock& block, ZetoTask* task) {
   msg->m_usDstProcId = proc;
   msg->m_ulCmdCode = TE_EVENT_CMD;
   msg->m_ucKind = ZETO_MSG_SYN_REQ;
-  // The answer is routed back by this task id, so it is the sending task's own.
-  msg->m_usSrcTaskId = task != nullptr ? task->GetTaskID() : 0;
+  // A request id of the sending task's manager; the answers come back to the
+  // sender's answer slot by their serial number.
+  ZetoTaskMgr* tm = task != nullptr ? task->GetTaskMgr() : nullptr;
+  msg->m_usSrcTaskId = tm != nullptr ? static_cast<uint16_t>(tm->AllocReqID()) : 0;
   msg->m_usDstTaskId = block.iPriority != 0 ? TE_EVENT_TASK_ID : TE_EVENT_ANY_TASK;
   msg->m_ulDataLen = kBlockMsgLen;
   msg->m_ucSrcTmId = task != nullptr ? task->GetTaskMgrID() : 0;
