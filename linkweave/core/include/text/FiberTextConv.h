@@ -44,6 +44,9 @@ void ToString(int value, std::string& out);
 unsigned int Str2UInt(const std::string& text);
 // The broken-down time into the six members (year + 1900, month + 1).
 void Tm2AsnDateTime(const tm& t, AsnDateTimeType& dt);
+// The six members into a broken-down time (no zone, daylight saving unknown),
+// not normalised.
+tm AsnDateTimeFields(const AsnDateTimeType& dt);
 // Seconds since 1970 of a date-time given in UTC, whatever the server's
 // zone.
 void AsnDateTimeUTC2Time(const AsnDateTimeType& dt, time_t& out);

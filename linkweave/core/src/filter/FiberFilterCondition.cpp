@@ -55,14 +55,7 @@ void CopyEndGroup(const refl::MayNullPointer<asnfiber::AsnFiberSrcSnkNEInfoList>
 // broken-down time, normalised, through the host's UTC conversion (0 for a
 // time it cannot convert).
 std::string SecondsText(const AsnDateTimeType& dt) {
-  tm t{};
-  t.tm_year = static_cast<int>(dt.year.Value()) - 1900;
-  t.tm_mon = static_cast<int>(dt.month.Value()) - 1;
-  t.tm_mday = static_cast<int>(dt.day.Value());
-  t.tm_hour = static_cast<int>(dt.hour.Value());
-  t.tm_min = static_cast<int>(dt.minute.Value());
-  t.tm_sec = static_cast<int>(dt.second.Value());
-  t.tm_isdst = -1;
+  tm t = AsnDateTimeFields(dt);
   timegm(&t);  // normalises the fields in place
   int64_t seconds = 0;
   VUDO_util::TEUTC2UTC(t, seconds);

@@ -71,9 +71,7 @@ void Tm2AsnDateTime(const tm& t, AsnDateTimeType& dt) {
   dt.second = t.tm_sec;
 }
 
-void AsnDateTimeUTC2Time(const AsnDateTimeType& dt, time_t& out) {
-  // The fields are UTC: no zone and no daylight saving apply. timegm also
-  // normalises fields out of their range.
+tm AsnDateTimeFields(const AsnDateTimeType& dt) {
   tm t{};
   t.tm_year = static_cast<int>(dt.year.Value()) - 1900;
   t.tm_mon = static_cast<int>(dt.month.Value()) - 1;
@@ -81,6 +79,14 @@ void AsnDateTimeUTC2Time(const AsnDateTimeType& dt, time_t& out) {
   t.tm_hour = static_cast<int>(dt.hour.Value());
   t.tm_min = static_cast<int>(dt.minute.Value());
   t.tm_sec = static_cast<int>(dt.second.Value());
+  t.tm_isdst = -1;
+  return t;
+}
+
+void AsnDateTimeUTC2Time(const AsnDateTimeType& dt, time_t& out) {
+  // The fields are UTC: no zone and no daylight saving apply. timegm also
+  // normalises fields out of their range.
+  tm t = AsnDateTimeFields(dt);
   out = timegm(&t);
 }
 
