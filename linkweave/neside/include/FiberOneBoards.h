@@ -1,6 +1,6 @@
 #pragma once
-// The boards that belong to ONEs, from the inventory data layer, and the ONE
-// of a board in such a list.
+// The boards that belong to ONEs, from the inventory service, and the ONE of
+// a board in such a list.
 
 #include <cstdint>
 #include <list>
@@ -9,10 +9,10 @@
 #include "UtilMibPortIndex.h"
 #include "UtilMibTrail.h"
 
-// Appends the boards of the ONE (of every ONE for 0); the NE id is only
+// Appends the boards of the ONE (of every ONE for 0) as the inventory
+// service lists them (NeDBaccess::GetTNCPIndexLst); the NE id is only
 // logged. 0 with nothing added when the data layer interface is missing;
-// otherwise 0 or the first failing ONE's code (the boards read until then
-// are kept).
+// otherwise the query's code, with every board it read appended.
 unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID, unsigned long neID);
 // Empties the list, then the boards of every ONE.
 unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards);
