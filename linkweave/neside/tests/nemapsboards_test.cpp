@@ -43,9 +43,9 @@ TEST(OneBoardsWithoutDataLayer, NothingIsReadAndTheAnswerIs0) {
     return 0u;
   });
   std::list<ns_utilmib::TNOneCPKey> boards;
-  EXPECT_EQ(0u, GetOneShelfSlot(boards, 0, 0));
-  EXPECT_EQ(0u, GetOneShelfSlot(boards, ONE_SOUTH, 0));
-  EXPECT_EQ(0u, GetOneShelfSlot(boards));
+  EXPECT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards, 0, 0));
+  EXPECT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards, ONE_SOUTH, 0));
+  EXPECT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards));
   EXPECT_TRUE(boards.empty());
   EXPECT_EQ(0, asked);
 }
@@ -60,7 +60,7 @@ TEST_P(OneBoards, BoardsOfOnesAndTheOneOfABoard) {
   // Every ONE: slot 5 of each of the three shelves, appended after what the
   // list held.
   std::list<ns_utilmib::TNOneCPKey> boards(1);
-  ASSERT_EQ(0u, GetOneShelfSlot(boards, 0, 0));
+  ASSERT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards, 0, 0));
   ASSERT_EQ(4u, boards.size());
   std::set<std::pair<unsigned long, unsigned long>> got;
   for (auto it = std::next(boards.begin()); it != boards.end(); ++it) got.emplace(it->m_ulOneID, it->m_ulNeID);
@@ -68,15 +68,15 @@ TEST_P(OneBoards, BoardsOfOnesAndTheOneOfABoard) {
                 {ONE_NORTH, NORTH_3}, {ONE_NORTH, NORTH_4}, {ONE_SOUTH, SOUTH_1}}),
             got);
   // The one-argument form starts from an empty list; one ONE alone.
-  ASSERT_EQ(0u, GetOneShelfSlot(boards));
+  ASSERT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards));
   EXPECT_EQ(3u, boards.size());
   std::list<ns_utilmib::TNOneCPKey> south;
-  ASSERT_EQ(0u, GetOneShelfSlot(south, ONE_SOUTH, 0));
+  ASSERT_EQ(0u, NeDBaccess::GetOneShelfSlot(south, ONE_SOUTH, 0));
   ASSERT_EQ(1u, south.size());
   EXPECT_EQ(SOUTH_1, south.front().m_ulNeID);
   // A ONE the inventory service does not answer adds nothing.
   std::list<ns_utilmib::TNOneCPKey> none;
-  EXPECT_EQ(0u, GetOneShelfSlot(none, 4063299, 0));
+  EXPECT_EQ(0u, NeDBaccess::GetOneShelfSlot(none, 4063299, 0));
   EXPECT_TRUE(none.empty());
   // The service is asked for the given ONE, or for every ONE (an empty
   // list) with ONE id 0; a failed query's code is answered with the boards
@@ -94,8 +94,8 @@ TEST_P(OneBoards, BoardsOfOnesAndTheOneOfABoard) {
     return 0x42008125u;
   });
   std::list<ns_utilmib::TNOneCPKey> partial(1);
-  EXPECT_EQ(0x42008125u, GetOneShelfSlot(partial, ONE_SOUTH, NORTH_3));
-  EXPECT_EQ(0x42008125u, GetOneShelfSlot(partial, 0, 0));
+  EXPECT_EQ(0x42008125u, NeDBaccess::GetOneShelfSlot(partial, ONE_SOUTH, NORTH_3));
+  EXPECT_EQ(0x42008125u, NeDBaccess::GetOneShelfSlot(partial, 0, 0));
   EXPECT_EQ((std::vector<std::list<uint64_t>>{{ONE_SOUTH}, {}}), asked);
   ASSERT_EQ(3u, partial.size());
   const ns_utilmib::TNOneCPKey& last = partial.back();
@@ -107,7 +107,7 @@ TEST_P(OneBoards, BoardsOfOnesAndTheOneOfABoard) {
   // Without a source the query fails and nothing is added.
   NeDBaccess::SetOneBoardSource(FiberOneBoardSource());
   std::list<ns_utilmib::TNOneCPKey> unread;
-  EXPECT_NE(0u, GetOneShelfSlot(unread));
+  EXPECT_NE(0u, NeDBaccess::GetOneShelfSlot(unread));
   EXPECT_TRUE(unread.empty());
 
   // The ONE of a board, by its shelf and slot or by the combined slot; none

@@ -92,7 +92,7 @@ unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEn
   std::set<uint64_t> ids;
   // The ends on ONE shelves get the ONE of their board.
   std::list<ns_utilmib::TNOneCPKey> boards;
-  const unsigned long boardRc = GetOneShelfSlot(boards, 0, 0);
+  const unsigned long boardRc = NeDBaccess::GetOneShelfSlot(boards, 0, 0);
   if (boardRc != 0)
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call GetOneShelfSlotList error", static_cast<int>(boardRc));
   std::map<uint64_t, int> neTypes;

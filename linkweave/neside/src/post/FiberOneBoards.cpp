@@ -12,7 +12,8 @@
 #include "TNInvtDataLayerIF.h"
 #include "UtilMibIds.h"
 
-unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID, unsigned long neID) {
+unsigned long NeDBaccess::GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID,
+                                          unsigned long neID) {
   uint64_t version = TNINVTDATALAYER_IF_VERSION;
   auto* dl = dynamic_cast<TNInvtDataLayerIF*>(
       ModuleMgr::Instance()->GetModuleInterface("tn_invtdatalayer", "TNInvtDataLayerIF", &version));
@@ -40,7 +41,7 @@ unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigne
   return rc;
 }
 
-unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards) {
+unsigned long NeDBaccess::GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards) {
   boards.clear();
   return GetOneShelfSlot(boards, 0, 0);
 }
