@@ -10,12 +10,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "FiberInventAccessIF.h"
 #include "HostInvStore.h"
+#include "HostOneBoards.h"
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
@@ -413,13 +415,17 @@ class AdapterTest : public ::testing::TestWithParam<std::string> {
     ClearAdapterCaches();
     c.Reset();
     m_c = &c;
+    // The boards of the ONEs as the inventory service would list them.
+    m_boards.reset(new lwtest::HostOneBoardSource());
   }
   void TearDown() override {
+    m_boards.reset();
     HideInterface(false);
     ClearAdapterCaches();
   }
 
   CountingInventAccess* m_c = nullptr;
+  std::unique_ptr<lwtest::HostOneBoardSource> m_boards;
 };
 
 #define ADAPTER_BOTH_BACKENDS(suite) \

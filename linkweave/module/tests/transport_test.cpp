@@ -94,12 +94,13 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
     // The import notices are relayed to process 1089, which is not running
     // here: answered once the relay has waited its 20 seconds.
     const bool relayed = code == 2179656 || code == 2179657;
-    // The fibre-on-NE commands read the NE types from the management centre,
-    // which is not running here either: answered once that read has waited
-    // its 10 seconds.
+    // The fibre-on-NE commands read the boards of the ONEs from the inventory
+    // service (process 178) and the NE types from the management centre,
+    // neither running here: answered once those reads have waited their 60
+    // and 10 seconds.
     const bool asksCentre = code == 11534930 || code == 11534931;
-    CmdMSG* answer =
-        lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, relayed || asksCentre ? 30 : 10);
+    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle,
+                                  asksCentre ? 90 : relayed ? 30 : 10);
     ASSERT_NE(nullptr, answer) << code;
     const bool served =
         code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407 ||

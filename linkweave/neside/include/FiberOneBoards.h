@@ -1,6 +1,6 @@
 #pragma once
-// The boards that belong to ONEs, from the inventory data layer, and the ONE
-// of a board in such a list.
+// The ONE of a board in a list of the boards of ONEs
+// (NeDBaccess::GetOneShelfSlot).
 
 #include <cstdint>
 #include <list>
@@ -8,14 +8,6 @@
 
 #include "UtilMibPortIndex.h"
 #include "UtilMibTrail.h"
-
-// Appends the boards of the ONE (of every ONE for 0); the NE id is only
-// logged. 0 with nothing added when the data layer interface is missing;
-// otherwise 0 or the first failing ONE's code (the boards read until then
-// are kept).
-unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID, unsigned long neID);
-// Empties the list, then the boards of every ONE.
-unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards);
 
 // The ONE of the first board of the NE whose big slot is that of shelf and
 // slot (ns_utilmib::GetBigSlotByShelfSlot), 0 when the list has none.

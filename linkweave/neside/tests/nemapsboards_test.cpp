@@ -1,11 +1,14 @@
-// The boards of ONEs from the inventory data layer (host module
-// "tn_invtdatalayer" over the test network, both back ends) and the ONE of a
+// The boards of ONEs from the inventory service (answered from the test
+// network's tables, both back ends) while the host module
+// "tn_invtdatalayer" is loaded, and the ONE of a
 // board found in that list.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "AdapterTestEnv.h"
+#include "FiberDBAccess.h"
 #include "FiberOneBoards.h"
 #include "ModuleMgr.h"
 #include "UtilMibIds.h"
@@ -19,22 +22,32 @@ using OneBoards = AdapterTest;
 constexpr unsigned long ONE_NORTH = 4063233, ONE_SOUTH = 4063234;
 constexpr unsigned long NORTH_3 = 3145985, NORTH_4 = 3145986, SOUTH_1 = 3145987;
 
-// A process without the data layer cannot read the boards: a failure, not an
-// empty list. (The test program links the module; it is taken out of the
-// module manager for the test.)
-TEST(OneBoardsWithoutDataLayer, ReadingTheBoardsFails) {
+// A process without the data layer reads no boards and answers 0; the
+// inventory service is not asked. (The test program links the module; it is
+// taken out of the module manager for the test.)
+TEST(OneBoardsWithoutDataLayer, NothingIsReadAndTheAnswerIs0) {
   ModuleObject* layer = ModuleMgr::Instance()->FindModule("tn_invtdatalayer");
   if (layer != nullptr) ModuleMgr::Instance()->UnregisterModule(layer);
   struct Back {
     ModuleObject* m;
-    ~Back() { ModuleMgr::Instance()->RegisterModule(m); }
+    ~Back() {
+      if (m != nullptr) ModuleMgr::Instance()->RegisterModule(m);
+      NeDBaccess::SetOneBoardSource(FiberOneBoardSource());
+    }
   } back{layer};
   ASSERT_EQ(nullptr, ModuleMgr::Instance()->FindModule("tn_invtdatalayer"));
+  int asked = 0;
+  NeDBaccess::SetOneBoardSource([&](const std::list<uint64_t>&, std::vector<FiberOneBoardIndex>& out) {
+    ++asked;
+    out.emplace_back();
+    return 0u;
+  });
   std::list<ns_utilmib::TNOneCPKey> boards;
-  EXPECT_NE(0u, GetOneShelfSlot(boards, 0, 0));
-  EXPECT_NE(0u, GetOneShelfSlot(boards, ONE_SOUTH, 0));
-  EXPECT_NE(0u, GetOneShelfSlot(boards));
+  EXPECT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards, 0, 0));
+  EXPECT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards, ONE_SOUTH, 0));
+  EXPECT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards));
   EXPECT_TRUE(boards.empty());
+  EXPECT_EQ(0, asked);
 }
 
 void LoadDataLayer() {
@@ -47,7 +60,7 @@ TEST_P(OneBoards, BoardsOfOnesAndTheOneOfABoard) {
   // Every ONE: slot 5 of each of the three shelves, appended after what the
   // list held.
   std::list<ns_utilmib::TNOneCPKey> boards(1);
-  ASSERT_EQ(0u, GetOneShelfSlot(boards, 0, 0));
+  ASSERT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards, 0, 0));
   ASSERT_EQ(4u, boards.size());
   std::set<std::pair<unsigned long, unsigned long>> got;
   for (auto it = std::next(boards.begin()); it != boards.end(); ++it) got.emplace(it->m_ulOneID, it->m_ulNeID);
@@ -55,16 +68,47 @@ TEST_P(OneBoards, BoardsOfOnesAndTheOneOfABoard) {
                 {ONE_NORTH, NORTH_3}, {ONE_NORTH, NORTH_4}, {ONE_SOUTH, SOUTH_1}}),
             got);
   // The one-argument form starts from an empty list; one ONE alone.
-  ASSERT_EQ(0u, GetOneShelfSlot(boards));
+  ASSERT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards));
   EXPECT_EQ(3u, boards.size());
   std::list<ns_utilmib::TNOneCPKey> south;
-  ASSERT_EQ(0u, GetOneShelfSlot(south, ONE_SOUTH, 0));
+  ASSERT_EQ(0u, NeDBaccess::GetOneShelfSlot(south, ONE_SOUTH, 0));
   ASSERT_EQ(1u, south.size());
   EXPECT_EQ(SOUTH_1, south.front().m_ulNeID);
-  // An unknown ONE is an error and adds nothing.
+  // A ONE the inventory service does not answer adds nothing.
   std::list<ns_utilmib::TNOneCPKey> none;
-  EXPECT_NE(0u, GetOneShelfSlot(none, 4063299, 0));
+  EXPECT_EQ(0u, NeDBaccess::GetOneShelfSlot(none, 4063299, 0));
   EXPECT_TRUE(none.empty());
+  // The service is asked for the given ONE, or for every ONE (an empty
+  // list) with ONE id 0; a failed query's code is answered with the boards
+  // it read appended.
+  std::vector<std::list<uint64_t>> asked;
+  NeDBaccess::SetOneBoardSource([&](const std::list<uint64_t>& ones, std::vector<FiberOneBoardIndex>& out) {
+    asked.push_back(ones);
+    FiberOneBoardIndex b;
+    b.oneID = ONE_SOUTH;
+    b.neID = SOUTH_1;
+    b.shelf = 1;
+    b.bigSlot = ns_utilmib::GetBigSlotByShelfSlot(1, 5);
+    b.subSlot = 2;
+    out.push_back(b);
+    return 0x42008125u;
+  });
+  std::list<ns_utilmib::TNOneCPKey> partial(1);
+  EXPECT_EQ(0x42008125u, NeDBaccess::GetOneShelfSlot(partial, ONE_SOUTH, NORTH_3));
+  EXPECT_EQ(0x42008125u, NeDBaccess::GetOneShelfSlot(partial, 0, 0));
+  EXPECT_EQ((std::vector<std::list<uint64_t>>{{ONE_SOUTH}, {}}), asked);
+  ASSERT_EQ(3u, partial.size());
+  const ns_utilmib::TNOneCPKey& last = partial.back();
+  EXPECT_EQ(ONE_SOUTH, last.m_ulOneID);
+  EXPECT_EQ(SOUTH_1, last.m_ulNeID);
+  EXPECT_EQ(1, last.m_iShelfID);
+  EXPECT_EQ(ns_utilmib::GetBigSlotByShelfSlot(1, 5), last.m_ulBigSlotID);
+  EXPECT_EQ(2, last.m_iSubSlotID);
+  // Without a source the query fails and nothing is added.
+  NeDBaccess::SetOneBoardSource(FiberOneBoardSource());
+  std::list<ns_utilmib::TNOneCPKey> unread;
+  EXPECT_NE(0u, NeDBaccess::GetOneShelfSlot(unread));
+  EXPECT_TRUE(unread.empty());
 
   // The ONE of a board, by its shelf and slot or by the combined slot; none
   // for a board of another NE or slot.

@@ -1,6 +1,6 @@
 // Fibres on NEs whose ends lie on ONE shelves, on both back ends: the create
 // and delete commands (11534930/11534931) give each end on a transmission NE
-// the ONE of its board, from the boards of ONEs (inventory data layer) or,
+// the ONE of its board, from the boards of ONEs (inventory service) or,
 // for a ONE not yet resolved, from the NE's manager (an NE-manager stand-in
 // as process 178 over NATS; the management-centre stand-in names an owner of
 // process type 189, the transmission NE managers).
@@ -13,6 +13,7 @@
 #include "AdapterTestEnv.h"
 #include "AsnCodec.h"
 #include "AsnFiberNeSide.h"
+#include "FiberDBAccess.h"
 #include "FiberOneBoards.h"
 #include "FiberWavePort.h"
 #include "HostInvStore.h"
@@ -190,7 +191,7 @@ void AddEntry(asnfiber::AsnNEFiberList& list, int fake, unsigned long ne, long s
 
 TEST_P(OnNEOnes, OneOfAFibreEnd) {
   std::list<ns_utilmib::TNOneCPKey> boards;
-  ASSERT_EQ(0u, GetOneShelfSlot(boards));
+  ASSERT_EQ(0u, NeDBaccess::GetOneShelfSlot(boards));
   struct Case {
     const char* what;
     unsigned long ne;

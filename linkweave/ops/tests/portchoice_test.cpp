@@ -16,6 +16,7 @@
 #include "FiberPortChoice.h"
 #include "Fiber_TypeMapping.h"
 #include "HostInvStore.h"
+#include "HostOneBoards.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
@@ -103,55 +104,6 @@ const char* const kOneNetwork = R"({
               "shelves": [ { "neID": 3145985, "name": "S", "shelf": 3, "type": "shelf" } ] } ]
 })";
 constexpr unsigned long ONE_1 = 4063233, NE_S = 0x300101;
-
-// The inventory data layer with one board of the ONE left out: that slot of
-// the member NE does not belong to the ONE.
-class DataLayerWithout : public TNInvtDataLayerIF {
- public:
-  DataLayerWithout(TNInvtDataLayerIF* real, unsigned long ne, unsigned long slot) : m_real(real), m_ne(ne), m_slot(slot) {}
-  unsigned long GetTrailPrgpByFiberList(const std::string& kind, const std::string& layer, int rate, int flag,
-                                        const std::list<TELinkweave>& fibers, std::map<std::string, std::string>& cache,
-                                        std::map<TELinkweave, std::list<ns_utilmib::TETrailPrgp>>& trails) override {
-    return m_real->GetTrailPrgpByFiberList(kind, layer, rate, flag, fibers, cache, trails);
-  }
-  unsigned long GetOpticalNEList(std::list<std::pair<unsigned long, unsigned long>>& oneAndNe) override {
-    return m_real->GetOpticalNEList(oneAndNe);
-  }
-  unsigned long GetOneShelfSlotList(unsigned long oneID, unsigned long neID,
-                                    std::list<ns_utilmib::TNOneCPKey>& boards) override {
-    std::list<ns_utilmib::TNOneCPKey> all;
-    const unsigned long rc = m_real->GetOneShelfSlotList(oneID, neID, all);
-    for (const auto& k : all)
-      if (!(k.m_ulNeID == m_ne && (k.m_ulBigSlotID & 0xFFFF) == m_slot)) boards.push_back(k);
-    return rc;
-  }
-
- private:
-  TNInvtDataLayerIF* m_real;
-  unsigned long m_ne, m_slot;
-};
-
-// Stands in for the data layer module while it lives.
-class DataLayerStandIn : public ModuleObject {
- public:
-  DataLayerStandIn(TNInvtDataLayerIF* real, unsigned long ne, unsigned long slot) : m_if(real, ne, slot) {
-    m_real = ModuleMgr::Instance()->FindModule("tn_invtdatalayer");
-    if (m_real != nullptr) ModuleMgr::Instance()->UnregisterModule(m_real);
-    ModuleMgr::Instance()->RegisterModule(this);
-  }
-  ~DataLayerStandIn() override {
-    ModuleMgr::Instance()->UnregisterModule(this);
-    if (m_real != nullptr) ModuleMgr::Instance()->RegisterModule(m_real);
-  }
-  std::string GetModuleName() override { return "tn_invtdatalayer"; }
-  ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override {
-    return m_if.IsMatch(name, version) ? &m_if : nullptr;
-  }
-
- private:
-  DataLayerWithout m_if;
-  ModuleObject* m_real = nullptr;
-};
 
 TNInvtDataLayerIF* RealDataLayer() {
   static bool loaded = ModuleMgr::Instance()->LoadModuleByName("tn_invtdatalayer", 0) != nullptr;
@@ -425,13 +377,17 @@ TEST_P(PortChoice, OnePortsAreThoseOfTheOnesBoards) {
   ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kOneNetwork));
   TNFiberAdapter::Release();
   TNFiberAdapter::Init();
-  TNInvtDataLayerIF* real = RealDataLayer();
-  ASSERT_NE(nullptr, real);
+  ASSERT_NE(nullptr, RealDataLayer());
   std::list<TEFiberPort> ports;
-  ASSERT_EQ(0u, GetSrcFiberPort({NE_S}, ONE_1, 0, ports, 310));
-  EXPECT_EQ((std::vector<std::string>{"5=1", "6=1"}), OneMarks(ports));
   {
-    DataLayerStandIn without(real, NE_S, 6);
+    lwtest::HostOneBoardSource boards;
+    ASSERT_EQ(0u, GetSrcFiberPort({NE_S}, ONE_1, 0, ports, 310));
+    EXPECT_EQ((std::vector<std::string>{"5=1", "6=1"}), OneMarks(ports));
+  }
+  {
+    // The inventory service does not list slot 6 of the member NE.
+    lwtest::HostOneBoardSource without(
+        [](const FiberOneBoardIndex& b) { return b.neID == NE_S && (b.bigSlot & 0xFFFF) == 6; });
     ASSERT_EQ(0u, GetSrcFiberPort({NE_S}, ONE_1, 0, ports, 310));
     EXPECT_EQ((std::vector<std::string>{"5=1", "6=0"}), OneMarks(ports));
   }

@@ -26,6 +26,7 @@
 #include "ID2NameIndex.h"
 #include "ReflClassInfor.h"
 #include "UtilMibLinkweave.h"
+#include "UtilMibTrail.h"
 
 template <>
 struct dao::CRecordTraits<TEFiberPO> {
@@ -233,6 +234,14 @@ class NeDBaccess {
   // The boards of the ONEs from the installed source; FIBER_ERR_DB without
   // one.
   static uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out);
+  // Appends the boards of the ONE (of every ONE for 0) as the inventory
+  // service lists them (GetTNCPIndexLst); the NE id is only logged. 0 with
+  // nothing added when the data layer interface is missing; otherwise the
+  // query's code, with every board it read appended.
+  static unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID,
+                                       unsigned long neID);
+  // Empties the list, then the boards of every ONE.
+  static unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards);
   // Fills the guard's table with the boards of the idle ONE 4063232; a failed
   // query is logged and leaves the guard's table unusable.
   static int InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard);

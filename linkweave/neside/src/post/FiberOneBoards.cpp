@@ -1,7 +1,6 @@
 #include "FiberOneBoards.h"
 
-#include <set>
-#include <utility>
+#include <vector>
 
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
@@ -13,39 +12,36 @@
 #include "TNInvtDataLayerIF.h"
 #include "UtilMibIds.h"
 
-unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID, unsigned long neID) {
+unsigned long NeDBaccess::GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID,
+                                          unsigned long neID) {
   uint64_t version = TNINVTDATALAYER_IF_VERSION;
   auto* dl = dynamic_cast<TNInvtDataLayerIF*>(
       ModuleMgr::Instance()->GetModuleInterface("tn_invtdatalayer", "TNInvtDataLayerIF", &version));
   if (dl == nullptr) {
-    // Answered as a failure: an empty list read as success would make every
-    // ONE port look unusable.
     FiberTrace(2, "GetOneShelfSlot pDataLayerIF is NULL!");
-    return FIBER_ERR_NO_INVENT_ACCESS;
+    return 0;
   }
-  std::list<unsigned long> ones;
-  unsigned long rc = 0;
-  if (oneID != 0) {
-    ones.push_back(oneID);
-  } else {
-    std::list<std::pair<unsigned long, unsigned long>> shelves;
-    rc = dl->GetOpticalNEList(shelves);
-    std::set<unsigned long> seen;
-    for (const auto& s : shelves)
-      if (seen.insert(s.first).second) ones.push_back(s.first);
-  }
-  std::list<ns_utilmib::TNOneCPKey> keys;
-  for (unsigned long one : ones) {
-    if (rc != 0) break;
-    rc = dl->GetOneShelfSlotList(one, 0, keys);
-  }
+  // The boards come from the inventory service; an empty ONE list asks for
+  // every ONE.
+  std::list<uint64_t> ones;
+  if (oneID != 0) ones.push_back(oneID);
+  std::vector<FiberOneBoardIndex> keys;
+  const uint32_t rc = NeDBaccess::GetTNCPIndexLst(ones, keys);
   FiberTrace(2, "GetOneShelfSlot one %d:ne %d oneCpKeyList size %d, iRetCode %d", static_cast<int>(oneID),
              static_cast<int>(neID), static_cast<int>(keys.size()), static_cast<int>(rc));
-  boards.splice(boards.end(), keys);
+  for (const FiberOneBoardIndex& b : keys) {
+    ns_utilmib::TNOneCPKey k;
+    k.m_ulOneID = static_cast<unsigned long>(b.oneID);
+    k.m_ulNeID = static_cast<unsigned long>(b.neID);
+    k.m_iShelfID = b.shelf;
+    k.m_ulBigSlotID = static_cast<unsigned long>(b.bigSlot);
+    k.m_iSubSlotID = b.subSlot;
+    boards.push_back(k);
+  }
   return rc;
 }
 
-unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards) {
+unsigned long NeDBaccess::GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards) {
   boards.clear();
   return GetOneShelfSlot(boards, 0, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "FiberCreate.h"
 #include "FiberDebug.h"
+#include "FiberDBAccess.h"
 #include "FiberOneBoards.h"
 #include "TNFiberAdapter.h"
 #include "UtilMibIds.h"
@@ -35,7 +36,7 @@ bool IsPortSupportWave(const TNNEInfo& ne, const TNCPInfo& board, const TNCPPort
   if (x.m_ulOneID == 0) return true;
   // The boards of the port's ONE, from the inventory data layer.
   std::list<ns_utilmib::TNOneCPKey> boards;
-  const unsigned long rc = GetOneShelfSlot(boards, x.m_ulOneID, x.m_ulNeID);
+  const unsigned long rc = NeDBaccess::GetOneShelfSlot(boards, x.m_ulOneID, x.m_ulNeID);
   if (rc != 0) FiberTraceStep("call NeDBaccess::GetOneShelfSlot failed!", static_cast<long>(rc));
   const uint64_t one = FindOneByShelfSlot(boards, x.m_ulNeID, x.m_iShelfID, x.m_ulSlotID);
   if (one != x.m_ulOneID) {

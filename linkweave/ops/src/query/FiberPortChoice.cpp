@@ -16,6 +16,7 @@
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
+#include "FiberDBAccess.h"
 #include "FiberOneBoards.h"
 #include "Fiber_TypeMapping.h"
 #include "TNFiberAdapter.h"
@@ -81,7 +82,7 @@ bool LevelsJoin(const Fiber_TypeMapping& conf, int src, int dst) { return conf.I
 std::list<ns_utilmib::TNOneCPKey> BoardsOfOne(unsigned long oneId, uint32_t* rc) {
   std::list<ns_utilmib::TNOneCPKey> boards;
   if (oneId == 0) return boards;
-  const unsigned long read = GetOneShelfSlot(boards, oneId, 0);
+  const unsigned long read = NeDBaccess::GetOneShelfSlot(boards, oneId, 0);
   if (read != 0) {
     FiberTraceStep("call NeDBaccess::GetOneShelfSlot failed!", static_cast<long>(read));
     if (rc != nullptr) *rc = static_cast<uint32_t>(read);
