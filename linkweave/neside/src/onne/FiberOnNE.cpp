@@ -189,13 +189,15 @@ void BuildFiberEndsText(const TNCPPortIndex& src, const TNCPPortIndex& snk, std:
       FiberTrace(1, "call TNFiberAdapter::GetNE error %d !", static_cast<int>(rc));
       return;
     }
-    // A combined slot carries the shelf in its upper half; otherwise a
-    // missing shelf is shelf 0.
     int shelf = p.m_iShelfID;
     unsigned long slot = p.m_ulSlotID;
+    // The board is read with the shelf it has (none stays none); the text
+    // shows a missing shelf as 0.
+    int boardShelf = shelf;
     if (slot >= 0x10000) {
       shelf = static_cast<int>(slot >> 16);
       slot &= 0xFFFF;
+      boardShelf = shelf;
     } else if (shelf < 0) {
       shelf = 0;
     }
@@ -203,7 +205,7 @@ void BuildFiberEndsText(const TNCPPortIndex& src, const TNCPPortIndex& snk, std:
     const std::string shelfPart = shelfCapable ? "Shelf" + std::to_string(shelf) + "-" : std::string();
     TNCPInfo board;
     const std::string boardText =
-        TNFiberAdapter::GetCPInfo(p.m_ulNeID, shelf, slot, board) == 0 ? board.m_strName : std::to_string(slot);
+        TNFiberAdapter::GetCPInfo(p.m_ulNeID, boardShelf, slot, board) == 0 ? board.m_strName : std::to_string(slot);
     text += ne.m_strName + "-" + shelfPart + boardText + "-" + std::to_string(p.m_ulPortID);
     if (end == 0) text += comma;
   }
