@@ -398,6 +398,19 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   EXPECT_EQ(0, adapter->HandleTL1Data(-1, &d));
   d.m_ctag = 4242;
   EXPECT_EQ(int(TL1_NO_SOURCE_UNIT), adapter->HandleTL1Data(-1, &d));
+  // A ctag above 0x7FFFFFFF names the sink of its signed 32-bit value: found
+  // without a source info, the entry is erased.
+  {
+    TEAdapterManager* mgr = TEAdapterManager::Instance();
+    const TEMessageUnit high{static_cast<unsigned long>(static_cast<long>(static_cast<int32_t>(0x80000001u))), 10, 0};
+    ASSERT_TRUE(mgr->InsertToUnitMap(high, TEMessageUnit{777777, 1, 0}));
+    d.m_ctag = 0x80000001u;
+    EXPECT_EQ(int(TL1_NO_SOURCE_INFO), adapter->HandleTL1Data(-1, &d));
+    bool found = true;
+    mgr->FindSrcMsgUnit(high, found);
+    EXPECT_FALSE(found);
+    mgr->EraseFromUnitMap(high);
+  }
   // Serials run 1 .. 65535 and wrap to 1.
   unsigned long s = adapter->RequireMessageSerial();
   while (s != 65535) s = adapter->RequireMessageSerial();

@@ -3,6 +3,7 @@
 #include "TEEventMgr.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
+#include "securec.h"
 
 namespace {
 
@@ -46,6 +48,25 @@ class TEEventTask : public ZetoGnlTask {
     return 0;
   }
 };
+
+// A trace text formatted into a 1024-byte buffer. When the formatting fails
+// the operation's own failure text is traced at error level, and the buffer
+// (empty or partial) is traced all the same.
+__attribute__((format(printf, 3, 4))) void TraceBuilt(int level, const char* failText, const char* fmt, ...) {
+  char buf[1024] = {0};
+  va_list ap;
+  va_start(ap, fmt);
+  const int n = vsnprintf_s(buf, sizeof buf, sizeof buf - 1, fmt, ap);
+  va_end(ap);
+  if (n < 0) ZetoEmgrTrace(1, "%s", failText);
+  ZetoEmgrTrace(level, "%s", buf);
+}
+
+// Copies one event block; a failed copy is traced with the given text and
+// the operation goes on.
+void CopyBlock(void* dst, const void* src, const char* failText) {
+  if (memcpy_s(dst, sizeof(TEEventBlock), src, sizeof(TEEventBlock)) != EOK) ZetoEmgrTrace(1, "%s", failText);
+}
 
 TEEventHandler* HandlerOf(const TEEventBlock& b) {
   TEEventHandler* h;
@@ -131,8 +152,9 @@ int TEEventMgrImpl::SubscribeLocked(TEEventHandler* handler, unsigned long event
                                     unsigned int priority) {
   if (handler == nullptr) return 0;
   if (priority > 1) {
-    ZetoEmgrTrace(1, "TEEventMgrImpl::SubscibeEvent(): enevnt id=%d, moudle=%d, priority illegitimate!\n",
-                  static_cast<int>(eventId), static_cast<int>(module));
+    TraceBuilt(1, "TEEventMgrImpl::SubscibeEvent: snprintf_s failed!",
+               "TEEventMgrImpl::SubscibeEvent(): enevnt id=%d, moudle=%d, priority illegitimate!\n",
+               static_cast<int>(eventId), static_cast<int>(module));
     priority = 1;
   }
   std::lock_guard<std::recursive_mutex> l(m_mutex);
@@ -249,7 +271,8 @@ int TEEventMgrImpl::SendEvent(unsigned long eventId, unsigned long subId, TEEven
   for (size_t i = 0; i < subs.size(); ++i) {
     TEEventBlock answer;
     if (WaitEventBlock(answer, sn, slot) != 0) {
-      ZetoEmgrTrace(1, "Time out when wait the response of event:%d \n", static_cast<int>(eventId));
+      TraceBuilt(1, "TEEventMgrImpl::SendEvent: snprintf_s failed!", "Time out when wait the response of event:%d \n",
+                 static_cast<int>(eventId));
       result = -1;  // each subscriber has its own window: the others are still waited for
     } else if (answer.iResult != 0) {
       result = answer.iResult;
@@ -292,22 +315,25 @@ bool EnsureEventTask(ZetoTaskMgr* tm, unsigned int module, uint64_t eventId) {
   if (tm->FindTaskByID(TE_EVENT_TASK_ID) != nullptr) return true;
   CmdMSG* probe = ZetoAllocCmdMsg(0);
   if (probe == nullptr) {
-    ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock, failed to new ZetoCmdMSG  taskmgr=%d   eventid=%d\n",
-                  static_cast<int>(module), static_cast<int>(eventId));
+    TraceBuilt(1, "TEEventMgrImpl::SendEventBlock: ZetoCmdMSG_1 snprintf_s failed!",
+               "TEEventMgrImpl::SendEventBlock, failed to new ZetoCmdMSG  taskmgr=%d   eventid=%d\n",
+               static_cast<int>(module), static_cast<int>(eventId));
     return false;
   }
   probe->m_ulCmdCode = TE_EVENT_CMD;
   ZetoGnlTask* task = tm->CreateTask(probe);
   delete probe;
   if (task == nullptr) {
-    ZetoEmgrTrace(1, "no register event process task, taskmgr=%d\n", static_cast<int>(module));
+    TraceBuilt(1, "TEEventMgrImpl::SendEventBlock: no register event process task snprintf_s failed!",
+               "no register event process task, taskmgr=%d\n", static_cast<int>(module));
     return false;
   }
   if (!tm->TMInsertStaticTask(task, TE_EVENT_TASK_ID)) {
     delete task;
     // Another sender may have inserted it in the meantime.
     if (tm->FindTaskByID(TE_EVENT_TASK_ID) != nullptr) return true;
-    ZetoEmgrTrace(1, "TMInsertStaticTask() failed! taskmgr=%d\n", static_cast<int>(module));
+    TraceBuilt(1, "TEEventMgrImpl::SendEventBlock: TMInsertStaticTask() failed snprintf_s failed!",
+               "TMInsertStaticTask() failed! taskmgr=%d\n", static_cast<int>(module));
     return false;
   }
   return true;
@@ -351,8 +377,8 @@ int TEEventMgrImpl::SendEventBlock(const TEEventBlock& issued, ZetoTask* task, u
   if (block.iPriority != 0) {
     ZetoTaskMgr* tm = app->FindTaskMgrByID(static_cast<uint8_t>(block.iModule & 0xFF));
     if (tm == nullptr) {
-      ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock(): can not find taskmgr(%d)!\n",
-                    static_cast<int>(block.iModule));
+      TraceBuilt(1, "TEEventMgrImpl::SendEventBlock: can not find taskmgr snprintf_s failed!",
+                 "TEEventMgrImpl::SendEventBlock(): can not find taskmgr(%d)!\n", static_cast<int>(block.iModule));
       dropRefs();
       return -1;
     }
@@ -363,8 +389,9 @@ int TEEventMgrImpl::SendEventBlock(const TEEventBlock& issued, ZetoTask* task, u
   }
   CmdMSG* msg = TEBuildEventRequest(block, task);
   if (msg == nullptr) {
-    ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock, failed to new ZetoCmdMSG, taskmgr=%d  eventid=%d",
-                  static_cast<int>(block.iModule), static_cast<int>(block.ulEventID));
+    TraceBuilt(1, "TEEventMgrImpl::SendEventBlock: ZetoCmdMSG_2 snprintf_s failed!",
+               "TEEventMgrImpl::SendEventBlock, failed to new ZetoCmdMSG, taskmgr=%d  eventid=%d",
+               static_cast<int>(block.iModule), static_cast<int>(block.ulEventID));
     dropRefs();
     return -1;
   }
@@ -388,10 +415,11 @@ int TEEventMgrImpl::WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoAnswerS
       delete msg;
       continue;
     }
-    std::memcpy(&block, msg->Body(), sizeof block);
+    CopyBlock(&block, msg->Body(), "TEEventMgrImpl::WaitEventBlock: memcpy_s failed!");
     delete msg;
     if (block.usSn == sn) return 0;
-    ZetoEmgrTrace(3, "WaitEventBlock, expected msg no. is %d, receive msg no. is %d\n", sn, block.usSn);
+    TraceBuilt(3, "TEEventMgrImpl::WaitEventBlock: snprintf_s failed!",
+               "WaitEventBlock, expected msg no. is %d, receive msg no. is %d\n", sn, block.usSn);
   }
   return -1;
 }
@@ -408,7 +436,7 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
     return 0;
   }
   TEEventBlock b;
-  std::memcpy(&b, msg->Body(), sizeof b);
+  CopyBlock(&b, msg->Body(), "TEEventMgrImpl::ProcessEventMsg: memcpy_s_1 failed!");
   if (msg->m_usSrcProcId != static_cast<uint16_t>(ZetoGetProcId() & 0xFFFF) ||
       msg->m_usSrcHandle != ZetoGetProcHandle() || !RedeemTicket(b)) {
     ZetoEmgrTrace(1,
@@ -432,8 +460,9 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
   if (param != nullptr) param->Release(1);
   CmdMSG* answer = TEBuildEventAnswer(msg, b);
   if (answer == nullptr) {
-    ZetoEmgrTrace(1, "TEEventMgrImpl::ProcessEventMsg, failed to new ZetoCmdMSG, taskmgr=%d  eventid=%d\n",
-                  static_cast<int>(b.iModule), static_cast<int>(b.ulEventID));
+    TraceBuilt(1, "TEEventMgrImpl::ProcessEventMsg: snprintf_s failed!",
+               "TEEventMgrImpl::ProcessEventMsg, failed to new ZetoCmdMSG, taskmgr=%d  eventid=%d\n",
+               static_cast<int>(b.iModule), static_cast<int>(b.ulEventID));
     return -1;
   }
   if (b.iModule != static_cast<uint32_t>(task->GetTaskMgrID()))
@@ -460,7 +489,7 @@ bool IsSubscribed(TEEventHandler* handler, unsigned long eventId, unsigned int m
 CmdMSG* TEBuildEventRequest(const TEEventBlock& block, ZetoTask* task) {
   CmdMSG* msg = ZetoAllocCmdMsg(sizeof(TEEventBlock));
   if (msg == nullptr) return nullptr;
-  std::memcpy(msg->Body(), &block, sizeof block);
+  CopyBlock(msg->Body(), &block, "TEEventMgrImpl::SendEventBlock: memcpy_s failed!");
   uint16_t desk = ZetoGetDeskId();
   uint16_t handle = ZetoGetProcHandle();
   uint16_t proc = static_cast<uint16_t>(ZetoGetProcId() & 0xFFFF);
@@ -489,7 +518,7 @@ CmdMSG* TEBuildEventAnswer(const CmdMSG* req, const TEEventBlock& block) {
   bool withBlock = block.iWait != 0;
   CmdMSG* a = ZetoAllocCmdMsg(withBlock ? sizeof(TEEventBlock) : 0);
   if (a == nullptr) return nullptr;
-  if (withBlock) std::memcpy(a->Body(), &block, sizeof block);
+  if (withBlock) CopyBlock(a->Body(), &block, "TEEventMgrImpl::ProcessEventMsg: memcpy_s_2 failed!");
   a->m_ucMsgClass = ZETO_MSG_CLASS;
   a->m_usSn = req->m_usSn;
   a->m_usSrcDeskId = ZetoGetDeskId();

@@ -361,7 +361,9 @@ int ZetoTL1ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsi
 
 int ZetoTL1ProtocolAdapter::FindWaiting(uint32_t ctag, bool byNe, unsigned long ne, unsigned long target, Waiting& w) {
   TEAdapterManager* mgr = TEAdapterManager::Instance();
-  w.sink = TEMessageUnit{static_cast<unsigned long>(ctag), static_cast<unsigned long>(kTl1), 0};
+  // The ctag as a signed 32-bit value names the sink.
+  w.sink = TEMessageUnit{static_cast<unsigned long>(static_cast<long>(static_cast<int32_t>(ctag))),
+                         static_cast<unsigned long>(kTl1), 0};
   bool found = false;
   w.source = mgr->FindSrcMsgUnit(w.sink, found);
   if (!found) {
