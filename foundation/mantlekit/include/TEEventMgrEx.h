@@ -32,8 +32,6 @@ class TEEventMgrEx {
   static TEEventMgrEx* Instance();
   static void Destroy();
   static int ProcessEventMsg_i(CmdMSG* msg);
-  // Attempts and pause (seconds) of the subscription query; 10 and 10 unless set.
-  static void SetQueryRetry(int attempts, int pauseSeconds);
 
   // Loads the subscriptions once: 0, or -1 (the previous list is kept).
   virtual int Init() = 0;

@@ -18,6 +18,7 @@
 #include "AsnInt.h"
 #include "CHttpClient.h"
 #include "CmdMSG.h"
+#include "DrivenClock.h"
 #include "MantlePaths.h"
 #include "MantleTestEnv.h"
 #include "McServer.h"
@@ -617,7 +618,8 @@ std::string Rec(int ev, int handler, int proc, int handle, int module, int prio)
 
 TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
-  TEEventMgrEx::SetQueryRetry(10, 0);
+  // The pauses between attempts pass on a host clock moved on by the test.
+  tolva_test::DrivenClock clock;
   const std::string body =
       R"({"ProcessEvent": [)" + Rec(77, 5, kProc, -1, 14, 0) + "," + Rec(78, 6, kProc, 65536, 14, 0) +
       "," +                                                                                    // handle out of range
@@ -627,7 +629,9 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
       R"({"iEventID": "text", "iHandlerID": 10, "iProcID": 1, "iProcHandle": 1, "iModule": 1, "iPriority": 0}]})";
   g_mc->Queue({503, "busy"});
   g_mc->Queue({200, body});
+  const auto start = clock.Now();
   ASSERT_EQ(0, ex->Init());
+  EXPECT_GE(clock.Now() - start, std::chrono::seconds(10)) << "a refusal is followed by a pause of 10 s";
   std::vector<EventSubscibe> subs = ex->GetSubscriptions();
   ASSERT_EQ(3u, subs.size());
   EXPECT_EQ(77u, subs[0].uiEventID);
@@ -644,7 +648,6 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   EXPECT_EQ(0u, seen[0].requestId.rfind("RouteID-inst9-", 0)) << seen[0].requestId;
 
   // A 200 answer that is not a subscription list gives an empty list.
-  TEEventMgrEx::SetQueryRetry(1, 0);
   for (const char* bad : {"not json at all", "[1,2]", R"({"other": 1})"}) {
     g_mc->Queue({200, body});
     ASSERT_EQ(0, ex->Reload());
@@ -655,11 +658,12 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   }
   g_mc->Queue({200, body});
   ASSERT_EQ(0, ex->Reload());
-  // Ten refusals keep the current list too.
-  TEEventMgrEx::SetQueryRetry(10, 0);
+  // Ten refusals, each with its pause, keep the current list too.
   size_t before = g_mc->Requests().size();
   for (int i = 0; i < 10; ++i) g_mc->Queue({503, "busy"});
+  const auto tenStart = clock.Now();
   EXPECT_EQ(-1, ex->Reload());
+  EXPECT_GE(clock.Now() - tenStart, std::chrono::seconds(100)) << "ten pauses of 10 s, the last included";
   EXPECT_EQ(3u, ex->GetSubscriptions().size());
   seen = g_mc->Requests();
   EXPECT_EQ(before + 10, seen.size());
@@ -674,13 +678,15 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
 // ended.
 TEST_F(EventsTest, LoadingSubscriptionsHoldsTheManagerUntilTheLoadEnds) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
-  TEEventMgrEx::SetQueryRetry(2, 1);
+  // Slow enough that the reader and the registration below start within the
+  // load's pauses.
+  tolva_test::DrivenClock clock(std::chrono::milliseconds(100), 2);
   size_t before = g_mc->Requests().size();
-  for (int i = 0; i < 2; ++i) g_mc->Queue({503, "busy"});
+  for (int i = 0; i < 10; ++i) g_mc->Queue({503, "busy"});
   std::future<int> reload = std::async(std::launch::async, [ex] { return ex->Reload(); });
   ASSERT_TRUE(WaitFor([&] { return g_mc->Requests().size() > before; }));
-  // Both attempts are made before the load lets the manager go.
-  auto bothAsked = [&] { return g_mc->Requests().size() >= before + 2; };
+  // All ten attempts are made before the load lets the manager go.
+  auto bothAsked = [&] { return g_mc->Requests().size() >= before + 10; };
   std::atomic<int> calls{0};
   std::atomic<long long> v{0};
   std::future<bool> read = std::async(std::launch::async, [&] {
@@ -694,7 +700,29 @@ TEST_F(EventsTest, LoadingSubscriptionsHoldsTheManagerUntilTheLoadEnds) {
   EXPECT_EQ(-1, reload.get());
   EXPECT_TRUE(read.get()) << "the subscriptions were read while the load still held the manager";
   EXPECT_TRUE(reg.get()) << "the handler was registered while the load still held the manager";
-  TEEventMgrEx::SetQueryRetry(1, 0);
+}
+
+// A stop ends the pauses of a load that is running: on a host clock that
+// never moves, the load still ends, its ten attempts made.
+TEST_F(EventsTest, ALoadsPausesEndAtTheProcessStop) {
+  TEEventMgrEx* ex = TEEventMgrEx::Instance();
+  zeto::ManualClock still;
+  zeto::SetClock(&still);
+  size_t before = g_mc->Requests().size();
+  for (int i = 0; i < 10; ++i) g_mc->Queue({503, "busy"});
+  std::future<int> reload = std::async(std::launch::async, [ex] { return ex->Reload(); });
+  ASSERT_TRUE(WaitFor([&] { return g_mc->Requests().size() > before; }));
+  EXPECT_EQ(std::future_status::timeout, reload.wait_for(std::chrono::milliseconds(500))) << "the pause lasts";
+  ZetoSetExitFlag();
+  const bool ended = reload.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  ZetoResetExitFlag();
+  // Otherwise the clock is moved on until the load has ended.
+  while (!ended && reload.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    still.Advance(std::chrono::seconds(10));
+  zeto::SetClock(nullptr);
+  EXPECT_TRUE(ended) << "the stop did not end the pauses";
+  EXPECT_EQ(-1, reload.get());
+  EXPECT_EQ(before + 10, g_mc->Requests().size());
 }
 
 // An event message that carries a client token is dropped; the same message
@@ -805,7 +833,6 @@ TEST_F(EventsTest, EventEntriesCheckTheMessageBeingProcessed) {
 // did answer still ran.
 TEST_F(EventsTest, ASendThatReachesNoHandlerFails) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
-  TEEventMgrEx::SetQueryRetry(1, 0);
   g_mc->Queue({200, R"({"ProcessEvent": [)" + Rec(91, 44, kProc, -1, 14, 0) + "," +
                         Rec(91, 44, static_cast<uint16_t>(kProc + 3), 1, 14, 0) + "]}"});
   ASSERT_EQ(0, ex->Reload());
@@ -828,7 +855,6 @@ TEST_F(EventsTest, ASendThatReachesNoHandlerFails) {
 
 TEST_F(EventsTest, AsnEventsReachTheHandlerById) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
-  TEEventMgrEx::SetQueryRetry(1, 0);
   g_mc->Queue({200, R"({"ProcessEvent": [)" + Rec(88, 5, kProc, -1, 14, 0) + "," + Rec(88, 6, kProc, -1, 8, 1) + "]}"});
   ASSERT_EQ(0, ex->Reload());
   std::atomic<int> calls5{0}, calls6{0};
@@ -894,7 +920,6 @@ TEST_F(EventsTest, AsnEventsReachTheHandlerById) {
   EXPECT_TRUE(mtest::Logged("not find Hander[ID=99]"));
   EXPECT_TRUE(mtest::Logged("TEEventMgrExImpl::SendEvent one event result is 0."));
   // Back to an empty list for the other tests.
-  TEEventMgrEx::SetQueryRetry(1, 0);
   g_mc->Queue({200, R"({"ProcessEvent": []})"});
   ASSERT_EQ(0, ex->Reload());
   delete p;

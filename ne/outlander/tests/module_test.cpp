@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CHttpClient.h"
 #include "LogTestSupport.h"
 #include "ModuleMgr.h"
 #include "OutlanderModule.h"
+#include "RestPeer.h"
 #include "SysConfReader.h"
 #include "TEEventMgrEx.h"
 #include "TNKafkaConsumerMgr.h"
@@ -49,12 +51,26 @@ bool LogHas(const std::string& text) { return tolva_test::WaitForLogText(LogDir(
 }  // namespace
 
 TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
-  // The subscription query of the event manager has no centre to ask here.
-  TEEventMgrEx::SetQueryRetry(1, 0);
+  // The management centre answers the event manager's subscription query
+  // with an empty list.
+  tolva_sim::RestPeer mc(true, Root().Path());
+  ASSERT_NE(0, mc.Port());
+  CHttpClient::setTrustedCAFile(mc.CertFile());
+  mc.SetHandler([](const tolva_sim::RestPeer::Request& r) {
+    if (r.path != "/rest/mc/v1/subscibeevent/query") return tolva_sim::RestPeer::Answer{404, "{}"};
+    return tolva_sim::RestPeer::Answer{200, R"({"ProcessEvent": []})"};
+  });
   tolva_test::NatsServer nats(Root().Path());
   ASSERT_TRUE(nats.Start());
   // A deployment without any database: no "MCDB" settings.
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()));
+  const std::string deploy = Root().File("deploy.json");
+  tolva_test::WriteFile(deploy, R"({"nats": {"url": ")" + nats.Url() +
+                                    R"("}, "system": {"maintenanceIP": "127.0.0.1"}, "processes": )" +
+                                    R"({"outlander_module_test": {"IR": {"ip": "127.0.0.1", "port": )" +
+                                    std::to_string(mc.Port()) + "}}}}");
+  setenv("APP_CONF_FILE", deploy.c_str(), 1);
+  setenv("PROCESS_NAME", "outlander_module_test", 1);
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
   ASSERT_TRUE(InitProcessEnv(3022, nullptr, false, 0, nullptr, true));
 
   void* lib = ModuleMgr::Instance()->LoadModuleByName("outlander", 0);
@@ -111,6 +127,7 @@ TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
   // No database settings: the three lines, and Init goes on.
   EXPECT_EQ(0, m->Init());
   EXPECT_EQ(1, m->State());
+  EXPECT_EQ(1u, mc.Requests().size()) << "the subscriptions were asked for once";
   EXPECT_TRUE(LogHas("[FrmGetDBPara]getDBServerInfoByDBName fail"));
   EXPECT_TRUE(LogHas("file outlander_module, line 251 assertion failed for 'false'"));
   EXPECT_TRUE(LogHas("[outlander::Init]FrmGetDBPara fail"));

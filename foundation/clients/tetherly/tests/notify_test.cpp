@@ -117,7 +117,6 @@ class NotifyTest : public ::testing::Test {
     TEEventMgr::Instance()->SubscibeEvent(&g_plain, NEC::EVENT_NEMGR_STARTUP, 8, 0);
     TEEventMgrEx* ex = TEEventMgrEx::Instance();
     ASSERT_NE(nullptr, ex);
-    TEEventMgrEx::SetQueryRetry(2, 0);
     ASSERT_EQ(0, ex->Reload());
     ASSERT_EQ(4u, ex->GetSubscriptions().size());
     int id = 1;

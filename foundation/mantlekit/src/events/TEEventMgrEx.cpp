@@ -29,6 +29,7 @@
 #include "TEEventHandlerEx.h"
 #include "TEEventMgr.h"
 #include "ZetoAppMgr.h"
+#include "ZetoClock.h"
 #include "ZetoEmgrTrace.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
@@ -42,8 +43,8 @@ namespace {
 const char* const kQueryPath = "/rest/mc/v1/subscibeevent/query";
 constexpr size_t kHeadLen = 18;    // body head of a request
 constexpr size_t kAnswerLen = 19;  // body of an answer
-std::atomic<int> g_attempts{10};
-std::atomic<int> g_pauseSeconds{10};
+constexpr int kQueryAttempts = 10;
+constexpr auto kQueryPause = std::chrono::seconds(10);
 std::atomic<unsigned long long> g_requestCounter{0};
 
 void PutBE32(uint8_t* p, uint32_t v) {
@@ -114,13 +115,10 @@ void ParseRecords(Json::CharReader& reader, const std::string& body, std::vector
   }
 }
 
-// The pause ends early once the process is told to stop, so that a load
-// running at the stop does not hold the manager through its remaining
-// pauses.
-void PauseBetweenAttempts() {
-  for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
+// The pause, on the host clock, ends early once the process is told to
+// stop, so that a load running at the stop does not hold the manager through
+// its remaining pauses.
+void PauseBetweenAttempts() { zeto::SleepFor(kQueryPause, &ZetoIsExit); }
 
 bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
   std::string base = ns_mantlekit::GetIRBaseURL();
@@ -141,8 +139,7 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
      << static_cast<long long>(time(nullptr)) << "-" << g_requestCounter.fetch_add(1);
   req.addRequestHeadEntry("x-request-id", id.str());
   ZetoEmgrTrace(3, "start get subscibeevent from mc by /rest/mc/v1/subscibeevent/query>>>>>>>>>>>>");
-  int attempts = g_attempts.load();
-  for (int i = 0; i < attempts; ++i) {
+  for (int i = 0; i < kQueryAttempts; ++i) {
     CHttpResponse rsp;
     client.synSendRequest(req, rsp, true);
     int status = rsp.getStatusCode();
@@ -452,11 +449,6 @@ void TEEventMgrEx::Destroy() {
   std::lock_guard<std::mutex> l(g_exMutex);
   delete pEventMgr;
   pEventMgr = nullptr;
-}
-
-void TEEventMgrEx::SetQueryRetry(int attempts, int pauseSeconds) {
-  g_attempts.store(attempts > 0 ? attempts : 1);
-  g_pauseSeconds.store(pauseSeconds >= 0 ? pauseSeconds : 0);
 }
 
 int TEEventMgrEx::ProcessEventMsg_i(CmdMSG* msg) {

@@ -415,7 +415,6 @@ struct World {
     std::filesystem::create_directories(dir.File("sshd"));
     if (!sshd.Start(dir.File("sshd"), nesConfig)) return Fail("sshd");
     TEEventMgrEx* ev = TEEventMgrEx::Instance();
-    TEEventMgrEx::SetQueryRetry(3, 1);
     if (ev->Init() != 0 || ev->RegEventHandler(new DeleteEvents()) != 0) return Fail("event manager");
     stencilry::SetLogSink(&ModuleLine);
     ZetoHostLogSetSink(&HostLine);
