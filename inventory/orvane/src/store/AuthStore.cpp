@@ -132,6 +132,7 @@ int DeleteEach(const TxTexts& t, const char* stmt, const char* fmt, const L& ids
 }  // namespace
 
 int TransactionOper(dao::CSqlSession& session, bool begin) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TransactionOper");
   return TransactionCode(begin ? session.BeginTransaction() : session.Commit(), begin);
 }
 
@@ -432,6 +433,7 @@ bool isCustomerAutoAuthorizeAndUserExist(dao::CSqlSession& s, int user, int flag
 int TNCustomerMgr::BatchInsertCustomerAndUser(dao::CSqlSession& s, const asncustomer::AsnCustomerIDList& list,
                                               std::vector<int>& customers, std::vector<int>& users,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::BatchInsertCustomerAndUser");
   // The walk is exhausted when its current element is the last or none.
   const bool exhausted = list.CurrNode() == nullptr || list.CurrNode() == list.LastNode();
   if (customers.size() < kBatch && !exhausted) return 0;
@@ -461,6 +463,7 @@ int TNCustomerMgr::BatchInsertCustomerAndUser(dao::CSqlSession& s, const asncust
 int TNCustomerMgr::InsertCustomerAndUserWrap(const std::set<strCustomAndUser>& existing, int& userId,
                                              dao::CSqlSession& s, const asncustomer::AsnCustomerAuthorizeReq& req,
                                              qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerAndUserWrap");
   // The customer list is walked with its own cursor, which tells the batch
   // step where the walk is; the cursor is no part of the request's value.
   auto& list = const_cast<asncustomer::AsnCustomerIDList&>(req.customerList);
