@@ -125,12 +125,9 @@ TEST_P(AuthStore, ABatchIsWrittenWhenFullOrAtTheEndOfTheList) {
     bool written;
   };
   const std::vector<Case> cases = {
-      {"first element, one pending", 0, 1, false},
-      {"middle element, 999 pending", 1, 999, false},
-      {"middle element, 1000 pending", 1, 1000, true},
-      {"last element, one pending", 2, 1, true},
-      {"past the last, two pending", -1, 2, true},
-      {"past the last, none pending", -1, 0, false},
+      {"first element, one pending", 0, 1, false},     {"middle element, 999 pending", 1, 999, false},
+      {"middle element, 1000 pending", 1, 1000, true}, {"last element, one pending", 2, 1, true},
+      {"past the last, two pending", -1, 2, true},     {"past the last, none pending", -1, 0, false},
   };
   int user = 100;
   for (const Case& c : cases) {
@@ -381,11 +378,11 @@ TEST_P(AuthStore, StatementsGoToTheFunctionTrace) {
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(byUser), 0);
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup), 0);
   EXPECT_TRUE(TNCustomerMgr::isCustomerAndUserExist(4711, 8) == false);
-  for (const char* text : {"select distinct iUserID from tCustomerIsAutoAuthorize where isAutoAuthorize = 1",
-                           "select distinct cCustomerID,iUserID,iProcID,iProcHandle from tCustomerAndNmsUser",
-                           "select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID",
-                           "select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID",
-                           "4711"})
+  for (const char* text :
+       {"select distinct iUserID from tCustomerIsAutoAuthorize where isAutoAuthorize = 1",
+        "select distinct cCustomerID,iUserID,iProcID,iProcHandle from tCustomerAndNmsUser",
+        "select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID",
+        "select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID", "4711"})
     EXPECT_FALSE(Traced(text).empty()) << text;
   ZetoHostLogSetLevel(level);
 }

@@ -642,34 +642,32 @@ int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
       std::map<int, std::list<int>> all;
       GetAllCustomerAndUserGroup(all);
     });
-  return InTransaction(
-      texts,
-      [&](dao::CSqlSession& s) {
-        std::map<int, std::list<int>> all;
-        if (int rc = GetAllCustomerAndUserGroup(all)) {
-          Trace(
-              "[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
-              "failed, error(%d): nothing withdrawn",
-              rc);
-          return rc;
-        }
-        std::set<int> reported;
-        for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
-          auto f = all.find(static_cast<int>((*g).customerId));
-          if (f == all.end()) continue;
-          for (int c : f->second)
-            if (reported.insert(c).second) rpt.customerIDList.Append()->Set(c);
-        }
-        for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
-          int group = static_cast<int>((*g).customerId);
-          Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d)", group);
-          if (int rc = Code(s.Delete(G("DeleteCustomerAndUserGroup__WrapSql"), group))) {
-            Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d) fail,error(%d)", group, rc);
-            return rc;
-          }
-        }
-        return 0;
-      });
+  return InTransaction(texts, [&](dao::CSqlSession& s) {
+    std::map<int, std::list<int>> all;
+    if (int rc = GetAllCustomerAndUserGroup(all)) {
+      Trace(
+          "[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
+          "failed, error(%d): nothing withdrawn",
+          rc);
+      return rc;
+    }
+    std::set<int> reported;
+    for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
+      auto f = all.find(static_cast<int>((*g).customerId));
+      if (f == all.end()) continue;
+      for (int c : f->second)
+        if (reported.insert(c).second) rpt.customerIDList.Append()->Set(c);
+    }
+    for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
+      int group = static_cast<int>((*g).customerId);
+      Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d)", group);
+      if (int rc = Code(s.Delete(G("DeleteCustomerAndUserGroup__WrapSql"), group))) {
+        Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d) fail,error(%d)", group, rc);
+        return rc;
+      }
+    }
+    return 0;
+  });
 }
 
 namespace {
