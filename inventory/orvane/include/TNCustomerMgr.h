@@ -24,6 +24,7 @@ namespace asncustomer {
 class AsnCustomer;
 class AsnCustomerAuthorizeReq;
 class AsnCustomerGroupList;
+class AsnCustomerIDList;
 class AsnCustomerOperationRetList;
 class AsnGetAllCustomerReq;
 }  // namespace asncustomer
@@ -161,6 +162,16 @@ class TNCustomerMgr {
   static int CheckUserAuthorize(int action, const std::list<int>& users, ZetoGnlTask* task, std::list<int>& done);
   static int InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                    qcustomer::QAsnCustomerAuthorizeRpt& rpt);
+  // The pairs of one user not yet in `existing`, written in batches within
+  // the caller's transaction on `session`.
+  static int InsertCustomerAndUserWrap(const std::set<strCustomAndUser>& existing, int& userId,
+                                       dao::CSqlSession& session, const asncustomer::AsnCustomerAuthorizeReq& req,
+                                       qcustomer::QAsnCustomerAuthorizeRpt& rpt);
+  // Writes the pending pairs once 1000 are pending or the walk of `list`
+  // (its current element) is at or past its last element.
+  static int BatchInsertCustomerAndUser(dao::CSqlSession& session, const asncustomer::AsnCustomerIDList& list,
+                                        std::vector<int>& customers, std::vector<int>& users,
+                                        qcustomer::QAsnCustomerAuthorizeRpt& rpt);
   static int InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                         qcustomer::QAsnCustomerAuthorizeRpt& rpt);
   static int InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAuthorizeReq& req);

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "CmdMSG.h"
+#include "DaoSession.h"
 #include "DbTestEnv.h"
 #include "OrvaneTestEnv.h"
 #include "ZetoHostLog.h"
@@ -110,6 +111,71 @@ TEST_P(AuthStore, PairsGoInBatchesAndAFailingBatchRollsBackTheFirst) {
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
   EXPECT_FALSE(Traced("orvane [IMPLEMENT ERROR][BatchInsertCustomerAndUser__WrapSql]execute fail, errCode(").empty());
   EXPECT_FALSE(Traced("orvane [IMPLEMENT ERROR][InsertCustomerAndUserWrap] failed: ").empty());
+}
+
+// The batch step writes what is pending only when 1000 pairs are pending
+// or the walk of the customer list is at its last element or past it.
+TEST_P(AuthStore, ABatchIsWrittenWhenFullOrAtTheEndOfTheList) {
+  asncustomer::AsnCustomerIDList list;
+  for (int c : {1, 2, 3}) list.Append()->Set(c);
+  struct Case {
+    const char* what;
+    int position;  // the walk's current element; -1: past the last
+    size_t pending;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"first element, one pending", 0, 1, false},     {"middle element, 999 pending", 1, 999, false},
+      {"middle element, 1000 pending", 1, 1000, true}, {"last element, one pending", 2, 1, true},
+      {"past the last, two pending", -1, 2, true},     {"past the last, none pending", -1, 0, false},
+  };
+  int user = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++user;
+    if (c.position < 0) {
+      list.SetCurrToLast();
+      list.GoNext();
+    } else {
+      list.SetCurrElmt(static_cast<unsigned long>(c.position));
+    }
+    std::vector<int> customers, users;
+    for (size_t i = 0; i < c.pending; ++i) {
+      customers.push_back(static_cast<int>(i) + 1);
+      users.push_back(user);
+    }
+    qcustomer::QAsnCustomerAuthorizeRpt rpt;
+    dao::CSqlSession s;
+    ASSERT_TRUE(s.BeginTransaction().IsOK());
+    EXPECT_EQ(TNCustomerMgr::BatchInsertCustomerAndUser(s, list, customers, users, rpt), 0);
+    ASSERT_TRUE(s.Commit().IsOK());
+    const size_t stored = c.written ? c.pending : 0;
+    EXPECT_EQ(rpt.customerIDList.Count(), stored);
+    EXPECT_EQ(customers.size(), c.pending - stored);
+    EXPECT_EQ(users.size(), c.pending - stored);
+    EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where iUserID = " + std::to_string(user)),
+              static_cast<int64_t>(stored));
+  }
+}
+
+// Without user groups the group authorisation and its withdrawal write
+// nothing and answer 0, and leave the caller's transaction to commit.
+TEST_P(AuthStore, NoUserGroupsLeaveTheCallersTransactionAlone) {
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(5);
+  for (int c : {1, 2}) req.customerList.Append()->Set(c);
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (1, 40)");
+  dao::CSqlSession outer;
+  ASSERT_TRUE(outer.BeginTransaction().IsOK());
+  ASSERT_EQ(TNCustomerMgr::InsertUserInfo(1, 5), 0);
+  qcustomer::QAsnCustomerAuthorizeRpt added, removed;
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndUserGroup(req, removed), 0);
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerAndUserGroup(req, added), 0);
+  EXPECT_EQ(removed.customerIDList.Count(), 0u);
+  EXPECT_EQ(added.customerIDList.Count(), 0u);
+  EXPECT_TRUE(outer.Commit().IsOK());
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 1);
 }
 
 TEST_P(AuthStore, LastCustomersAlreadyAuthorisedStillWriteTheNewOnes) {
@@ -312,11 +378,11 @@ TEST_P(AuthStore, StatementsGoToTheFunctionTrace) {
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(byUser), 0);
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup), 0);
   EXPECT_TRUE(TNCustomerMgr::isCustomerAndUserExist(4711, 8) == false);
-  for (const char* text : {"select distinct iUserID from tCustomerIsAutoAuthorize where isAutoAuthorize = 1",
-                           "select distinct cCustomerID,iUserID,iProcID,iProcHandle from tCustomerAndNmsUser",
-                           "select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID",
-                           "select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID",
-                           "4711"})
+  for (const char* text :
+       {"select distinct iUserID from tCustomerIsAutoAuthorize where isAutoAuthorize = 1",
+        "select distinct cCustomerID,iUserID,iProcID,iProcHandle from tCustomerAndNmsUser",
+        "select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID",
+        "select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID", "4711"})
     EXPECT_FALSE(Traced(text).empty()) << text;
   ZetoHostLogSetLevel(level);
 }

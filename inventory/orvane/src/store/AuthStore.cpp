@@ -99,6 +99,22 @@ int InTransaction(const TxTexts& t, F body) {
   });
 }
 
+// Begins as `InTransaction` does, runs `read` and answers 0 without a
+// commit of its own (or the failed begin's code). The empty transaction is
+// still ended: left open, its rollback at the session's end would roll back
+// the caller's transaction too.
+template <class F>
+int BeginAndReturn(const TxTexts& t, F read) {
+  dao::CSqlSession s;
+  if (int rc = TransactionCode(s.BeginTransaction(), true)) {
+    ImplementError(t.begin, rc);
+    return rc;
+  }
+  read();
+  s.Commit();
+  return 0;
+}
+
 template <class L>
 int DeleteEach(const TxTexts& t, const char* stmt, const char* fmt, const L& ids) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, t.func);
@@ -116,6 +132,7 @@ int DeleteEach(const TxTexts& t, const char* stmt, const char* fmt, const L& ids
 }  // namespace
 
 int TransactionOper(dao::CSqlSession& session, bool begin) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TransactionOper");
   return TransactionCode(begin ? session.BeginTransaction() : session.Commit(), begin);
 }
 
@@ -413,10 +430,13 @@ bool isCustomerAutoAuthorizeAndUserExist(dao::CSqlSession& s, int user, int flag
   return n > 0;
 }
 
-namespace {
-
-int BatchInsertCustomerAndUser(dao::CSqlSession& s, std::vector<int>& customers, std::vector<int>& users,
-                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
+int TNCustomerMgr::BatchInsertCustomerAndUser(dao::CSqlSession& s, const asncustomer::AsnCustomerIDList& list,
+                                              std::vector<int>& customers, std::vector<int>& users,
+                                              qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::BatchInsertCustomerAndUser");
+  // The walk is exhausted when its current element is the last or none.
+  const bool exhausted = list.CurrNode() == nullptr || list.CurrNode() == list.LastNode();
+  if (customers.size() < kBatch && !exhausted) return 0;
   if (customers.empty()) return 0;
   // The pending pairs in one statement with both vectors, inside the
   // caller's transaction.
@@ -440,24 +460,26 @@ int BatchInsertCustomerAndUser(dao::CSqlSession& s, std::vector<int>& customers,
   return 0;
 }
 
-int InsertCustomerAndUserWrap(const std::set<strCustomAndUser>& existing, int userId, dao::CSqlSession& s,
-                              const asncustomer::AsnCustomerAuthorizeReq& req,
-                              qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
+int TNCustomerMgr::InsertCustomerAndUserWrap(const std::set<strCustomAndUser>& existing, int& userId,
+                                             dao::CSqlSession& s, const asncustomer::AsnCustomerAuthorizeReq& req,
+                                             qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerAndUserWrap");
+  // The customer list is walked with its own cursor, which tells the batch
+  // step where the walk is; the cursor is no part of the request's value.
+  auto& list = const_cast<asncustomer::AsnCustomerIDList&>(req.customerList);
   std::vector<int> customers, users;
-  for (auto it = req.customerList.begin(); it != req.customerList.end(); ++it) {
+  for (list.SetCurrToFirst(); list.Curr() != nullptr; list.GoNext()) {
     strCustomAndUser key;
-    key.iCustomID = static_cast<int>(*it);
+    key.iCustomID = static_cast<int>(*list.Curr());
     key.iuserID = userId;
     if (existing.count(key) != 0) continue;
     customers.push_back(key.iCustomID);
     users.push_back(userId);
-    if (customers.size() >= kBatch)
-      if (int rc = BatchInsertCustomerAndUser(s, customers, users, rpt)) return rc;
+    if (int rc = BatchInsertCustomerAndUser(s, list, customers, users, rpt)) return rc;
   }
-  return BatchInsertCustomerAndUser(s, customers, users, rpt);
+  // Exhausted: what the skipped last customers left pending.
+  return BatchInsertCustomerAndUser(s, list, customers, users, rpt);
 }
-
-}  // namespace
 
 int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
@@ -524,10 +546,12 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
     dao::CSqlSession s;
     return body(s);
   }
-  return InTransaction(
-      {"TNCustomerMgr::InsertCustomerAndUserGroup", "[TNCustomerMgr::InsertCustomerAndUserGroup]1 TransactionOper fail",
-       "[TNCustomerMgr::InsertCustomerAndUserGroup]2 TransactionOper fail"},
-      body);
+  const TxTexts texts = {"TNCustomerMgr::InsertCustomerAndUserGroup",
+                         "[TNCustomerMgr::InsertCustomerAndUserGroup]1 TransactionOper fail",
+                         "[TNCustomerMgr::InsertCustomerAndUserGroup]2 TransactionOper fail"};
+  // Without user groups: begun, and 0 without writing.
+  if (!req.userGroupList) return BeginAndReturn(texts, [] {});
+  return InTransaction(texts, body);
 }
 
 int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAuthorizeReq& req) {
@@ -608,36 +632,42 @@ int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
     std::map<int, std::list<int>> none;
     return GetAllCustomerAndUserGroup(none);
   }
-  return InTransaction(
-      {"TNCustomerMgr::DeleteCustomerAndUserGroup", "[TNCustomerMgr::DeleteCustomerAndUserGroup]1 TransactionOper fail",
-       "[TNCustomerMgr::DeleteCustomerAndUserGroup]2 TransactionOper fail"},
-      [&](dao::CSqlSession& s) {
-        std::map<int, std::list<int>> all;
-        if (int rc = GetAllCustomerAndUserGroup(all)) {
-          Trace(
-              "[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
-              "failed, error(%d): nothing withdrawn",
-              rc);
-          return rc;
-        }
-        if (!req.userGroupList) return 0;
-        std::set<int> reported;
-        for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
-          auto f = all.find(static_cast<int>((*g).customerId));
-          if (f == all.end()) continue;
-          for (int c : f->second)
-            if (reported.insert(c).second) rpt.customerIDList.Append()->Set(c);
-        }
-        for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
-          int group = static_cast<int>((*g).customerId);
-          Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d)", group);
-          if (int rc = Code(s.Delete(G("DeleteCustomerAndUserGroup__WrapSql"), group))) {
-            Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d) fail,error(%d)", group, rc);
-            return rc;
-          }
-        }
-        return 0;
-      });
+  const TxTexts texts = {"TNCustomerMgr::DeleteCustomerAndUserGroup",
+                         "[TNCustomerMgr::DeleteCustomerAndUserGroup]1 TransactionOper fail",
+                         "[TNCustomerMgr::DeleteCustomerAndUserGroup]2 TransactionOper fail"};
+  // Without user groups: begun, the groups' customers read (none of them
+  // reported), and 0 without writing.
+  if (!req.userGroupList)
+    return BeginAndReturn(texts, [] {
+      std::map<int, std::list<int>> all;
+      GetAllCustomerAndUserGroup(all);
+    });
+  return InTransaction(texts, [&](dao::CSqlSession& s) {
+    std::map<int, std::list<int>> all;
+    if (int rc = GetAllCustomerAndUserGroup(all)) {
+      Trace(
+          "[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
+          "failed, error(%d): nothing withdrawn",
+          rc);
+      return rc;
+    }
+    std::set<int> reported;
+    for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
+      auto f = all.find(static_cast<int>((*g).customerId));
+      if (f == all.end()) continue;
+      for (int c : f->second)
+        if (reported.insert(c).second) rpt.customerIDList.Append()->Set(c);
+    }
+    for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
+      int group = static_cast<int>((*g).customerId);
+      Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d)", group);
+      if (int rc = Code(s.Delete(G("DeleteCustomerAndUserGroup__WrapSql"), group))) {
+        Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d) fail,error(%d)", group, rc);
+        return rc;
+      }
+    }
+    return 0;
+  });
 }
 
 namespace {
