@@ -9,8 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <memory>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -619,8 +619,8 @@ TEST_F(Tl1Sim, AGnesOwnConnectionComesBeforeTheConnectionForEveryTarget) {
 // of that group's connection forgets them.
 TEST_F(Tl1Sim, NesOfAGroupGoThroughThatGroupsConnection) {
   constexpr unsigned long kGroup = 3;
-  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(kGroup, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0,
-                                                  &handler));
+  ASSERT_EQ(0,
+            ZetoConnectorMgr::Instance()->Open(kGroup, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0, &handler));
   int own = -1;
   ASSERT_TRUE(WaitFor([&] {
     own = adapter->GetHandleByGneid(kGne, kGroup);
@@ -781,6 +781,48 @@ TEST_F(Tl1Sim, MalformedFrames) {
     clock.Advance(1s);
     return Stat("connections") >= 3;
   }));
+}
+
+// A receive handler that takes a frame gets that frame alone: the bytes
+// behind it (here the start of the next frame) are offered again with their
+// own frame, so a handler given the whole buffer would see them twice.
+TEST_F(Tl1Sim, AReceiveHandlerGetsTheFrameItTakes) {
+  Connect();
+  const int h = Handle(kGne);
+  struct Take : TELyrexMsgReceiveHandler {
+    std::vector<std::vector<unsigned char>> got;
+    std::vector<KeyInfoForHandle> keys;
+    void OnReceiveMessage(KeyInfoForHandle* key, std::vector<unsigned char>& buf) override {
+      keys.push_back(*key);
+      got.push_back(buf);
+    }
+  } take;
+  adapter->RegMessageReceiveHandler(&take);
+  const std::vector<unsigned char> frame = Frame(std::string(kHead) + "M  9 COMPLD\r\n;");
+  const std::vector<unsigned char> next = Frame(std::string(kHead) + "M  10 COMPLD\r\n;");
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> behind;
+  } cases[] = {
+      {"nothing behind", {}},
+      {"a partial frame behind", std::vector<unsigned char>(next.begin(), next.begin() + 7)},
+      {"a whole frame behind", next},
+  };
+  for (const Case& c : cases) {
+    take.got.clear();
+    take.keys.clear();
+    std::vector<unsigned char> bytes = frame;
+    bytes.insert(bytes.end(), c.behind.begin(), c.behind.end());
+    EXPECT_EQ(int(frame.size()), adapter->CheckMessageValid(h, bytes)) << c.name;
+    ASSERT_EQ(1u, take.got.size()) << c.name;
+    EXPECT_EQ(frame, take.got[0]) << c.name;
+    EXPECT_EQ(10u, take.keys[0].m_ulProtocolType) << c.name;
+    EXPECT_EQ(uint32_t(kNeA), take.keys[0].m_ulNeId) << c.name;
+    EXPECT_EQ(uint32_t(kGne), take.keys[0].m_ulGneId) << c.name;
+    EXPECT_EQ(uint32_t(frame.size()), take.keys[0].m_ulLength) << c.name;
+    EXPECT_EQ(uint32_t(h), take.keys[0].m_ulHandle) << c.name;
+  }
+  adapter->UnRegMessageReceiveHandler(&take);
 }
 
 TEST_F(Tl1Sim, DroppedConnectionComesBack) {
