@@ -93,6 +93,12 @@ TEST_P(OnNE, EndsText) {
   BuildFiberEndsText(AdmPort(NE_A, 2), TNCPPortIndex(0, NE_B, -1, 7, -1, 1), out);
   // A board that cannot be read is shown by its slot number.
   EXPECT_EQ("Source:ADM-A-1-SL16-2, Sink:ADM-B-7-1", out);
+  // A combined slot carries the shelf in its upper half; the board is read
+  // with that shelf, as with the end's own.
+  out = "before";
+  BuildFiberEndsText(TNCPPortIndex(ONE, SHELF3, -1, (3UL << 16) | 5, -1, 1), TNCPPortIndex(ONE, SHELF3, 3, 5, -1, 2),
+                     out);
+  EXPECT_EQ("Source:North-3-5-OAU-1, Sink:North-3-5-OAU-2", out);
   // A ONE shelf of a shelf-capable type would carry "Shelf<n>-"; the ADM type is not one.
   out = "before";
   BuildFiberEndsText(AdmPort(NE_UNKNOWN, 2), AdmPort(NE_B, 1), out);

@@ -216,6 +216,10 @@ struct FiberOneBoardIndex {
 using FiberOneBoardSource =
     std::function<uint32_t(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out)>;
 
+// One board of a ONE as GetOneShelfSlot lists it: the ONE, the shelf's NE,
+// the shelf and the big slot (shelf and slot combined).
+using OneCpKey = ns_utilmib::TNOneCPKey;
+
 class OneShelfCPTempTableGuard;
 
 class NeDBaccess {
@@ -238,10 +242,9 @@ class NeDBaccess {
   // service lists them (GetTNCPIndexLst); the NE id is only logged. 0 with
   // nothing added when the data layer interface is missing; otherwise the
   // query's code, with every board it read appended.
-  static unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID,
-                                       unsigned long neID);
+  static unsigned long GetOneShelfSlot(std::list<OneCpKey>& boards, unsigned long oneID, unsigned long neID);
   // Empties the list, then the boards of every ONE.
-  static unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards);
+  static unsigned long GetOneShelfSlot(std::list<OneCpKey>& boards);
   // Fills the guard's table with the boards of the idle ONE 4063232; a failed
   // query is logged and leaves the guard's table unusable.
   static int InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard);

@@ -11,6 +11,7 @@
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "FiberInventAccessIF.h"
 #include "FiberOneBoards.h"
 #include "FiberOperLog.h"
 #include "Fiber_TypeMapping.h"
@@ -91,7 +92,7 @@ void AddError(AsnErrInfoReturn& result, const FiberEndPair& p, const TESingleRet
 unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEndPair>& pairs) {
   std::set<uint64_t> ids;
   // The ends on ONE shelves get the ONE of their board.
-  std::list<ns_utilmib::TNOneCPKey> boards;
+  std::list<OneCpKey> boards;
   const unsigned long boardRc = NeDBaccess::GetOneShelfSlot(boards, 0, 0);
   if (boardRc != 0)
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call GetOneShelfSlotList error", static_cast<int>(boardRc));
@@ -136,13 +137,15 @@ TESingleReturn CreateFiberOnNE(const TNCPPortIndex& src, const TNCPPortIndex& sn
   const bool sameNe = src.m_ulNeID == snk.m_ulNeID;
   std::list<unsigned long> nes{src.m_ulNeID};
   if (!sameNe) nes.push_back(snk.m_ulNeID);
-  if (TNFiberAdapter::GetFiberInvtIf() == nullptr) {
+  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
+  if (itf == nullptr) {
     FiberTrace(1, "[CreateFiberOnNE]Failed to get the pointer of fiberInvtIf");
     return TESingleReturn();
   }
   FiberTrace(1, "[CreateFiberOnNE]src begin");
+  // The interface fetched above answers for the whole NE list.
   std::map<unsigned long, bool> flags;
-  const unsigned int rc = TNFiberAdapter::IsNeSupportFiberSync(nes, flags);
+  const unsigned int rc = static_cast<unsigned int>(itf->IsNeSupportFiberSync(nes, flags));
   if (rc != 0) {
     FiberTraceStep("[CreateFiberOnNE]src end", static_cast<long>(rc));
     return TESingleReturn(rc);

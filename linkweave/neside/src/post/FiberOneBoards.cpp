@@ -12,8 +12,7 @@
 #include "TNInvtDataLayerIF.h"
 #include "UtilMibIds.h"
 
-unsigned long NeDBaccess::GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID,
-                                          unsigned long neID) {
+unsigned long NeDBaccess::GetOneShelfSlot(std::list<OneCpKey>& boards, unsigned long oneID, unsigned long neID) {
   uint64_t version = TNINVTDATALAYER_IF_VERSION;
   auto* dl = dynamic_cast<TNInvtDataLayerIF*>(
       ModuleMgr::Instance()->GetModuleInterface("tn_invtdatalayer", "TNInvtDataLayerIF", &version));
@@ -30,7 +29,7 @@ unsigned long NeDBaccess::GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boa
   FiberTrace(2, "GetOneShelfSlot one %d:ne %d oneCpKeyList size %d, iRetCode %d", static_cast<int>(oneID),
              static_cast<int>(neID), static_cast<int>(keys.size()), static_cast<int>(rc));
   for (const FiberOneBoardIndex& b : keys) {
-    ns_utilmib::TNOneCPKey k;
+    OneCpKey k;
     k.m_ulOneID = static_cast<unsigned long>(b.oneID);
     k.m_ulNeID = static_cast<unsigned long>(b.neID);
     k.m_iShelfID = b.shelf;
@@ -41,7 +40,7 @@ unsigned long NeDBaccess::GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boa
   return rc;
 }
 
-unsigned long NeDBaccess::GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards) {
+unsigned long NeDBaccess::GetOneShelfSlot(std::list<OneCpKey>& boards) {
   boards.clear();
   return GetOneShelfSlot(boards, 0, 0);
 }
