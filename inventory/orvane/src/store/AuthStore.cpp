@@ -296,6 +296,7 @@ int TNCustomerMgr::GetCustomerAuthorize(int userId, std::list<int>& out) {
                ? ReadInts(guard, "GetCustomerAuthorize__ExecSql__branch_0", "select cCustomerID from tCustomer",
                           dao::no_param, v)
                : ReadInts(guard, "GetCustomerAuthorize__ExecSql__branch_1", nullptr, userId, v);
+  if (rc != 0) Trace("[GetCustomerAuthorize]executeSql err=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
 }
