@@ -5,8 +5,8 @@
 
 #include "CmdMSG.h"
 #include "DaoHelpers.h"
+#include "DaoStatus.h"
 #include "DaoTrace.h"
-#include "DaoTransaction.h"
 #include "PlinthDb.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
@@ -70,10 +70,30 @@ int JoinCount(OrigFuncTraceGuard& guard, dao::CSqlSession& s, const char* stmt, 
   return n;
 }
 
-// The code of a begin or commit, traced when it failed.
+// The code of a begin or commit, traced when it failed (a refused step
+// without a code of its own is never taken for a success).
 int TransactionCode(const dao::CExecStatus& st, bool begin) {
   int rc = Code(st);
+  if (rc == 0 && !st.IsOK()) rc = static_cast<int>(dao::DAO_ERR_STATEMENT);
   if (rc != 0) Trace("[TransactionOper]error. %d, isBegin=%d", rc, begin ? 1 : 0);
+  return rc;
+}
+
+// Begins and commits through TransactionOper; `failed(begin, code)` traces a
+// failed begin or commit. The first failure of `body` rolls back (unless the
+// body already did) and is returned.
+template <class F, class T>
+int WithTransactionOper(dao::CSqlSession& s, F body, T failed) {
+  if (int rc = TransactionOper(s, true)) {
+    failed(true, rc);
+    return rc;
+  }
+  int rc = body();
+  if (rc == 0) {
+    rc = TransactionOper(s, false);
+    if (rc != 0) failed(false, rc);
+  }
+  if (rc != 0 && s.InTransaction()) s.Rollback();
   return rc;
 }
 
@@ -91,12 +111,11 @@ template <class F>
 int InTransaction(const TxTexts& t, F body) {
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
-  return dao::RunInTransaction(s, body, [&t](dao::TransactionStep step, const dao::CExecStatus& st) {
-    const bool begin = step == dao::TransactionStep::kBegin;
-    const int rc = TransactionCode(st, begin);
-    ImplementError(begin ? t.begin : t.commit != nullptr ? t.commit : "", rc);
-    return rc;
-  });
+  return WithTransactionOper(
+      s, [&] { return body(s); },
+      [&t](bool begin, int rc) {
+        ImplementError(begin ? t.begin : t.commit != nullptr ? t.commit : "", rc);
+      });
 }
 
 // Begins as `InTransaction` does, runs `read` and answers 0 without a
@@ -106,7 +125,7 @@ int InTransaction(const TxTexts& t, F body) {
 template <class F>
 int BeginAndReturn(const TxTexts& t, F read) {
   dao::CSqlSession s;
-  if (int rc = TransactionCode(s.BeginTransaction(), true)) {
+  if (int rc = TransactionOper(s, true)) {
     ImplementError(t.begin, rc);
     return rc;
   }
@@ -277,6 +296,7 @@ int TNCustomerMgr::GetCustomerAuthorize(int userId, std::list<int>& out) {
                ? ReadInts(guard, "GetCustomerAuthorize__ExecSql__branch_0", "select cCustomerID from tCustomer",
                           dao::no_param, v)
                : ReadInts(guard, "GetCustomerAuthorize__ExecSql__branch_1", nullptr, userId, v);
+  if (rc != 0) Trace("[GetCustomerAuthorize]executeSql err=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
 }
@@ -492,7 +512,7 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
   std::set<strCustomAndUser> existing(rows.begin(), rows.end());
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
-  return dao::RunInTransaction(
+  return WithTransactionOper(
       s,
       [&] {
         for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
@@ -505,14 +525,11 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
         }
         return 0;
       },
-      [](dao::TransactionStep step, const dao::CExecStatus& st) {
-        const bool begin = step == dao::TransactionStep::kBegin;
-        const int rc = TransactionCode(st, begin);
+      [](bool begin, int rc) {
         if (begin)
           ImplementErrorFmt(rc, "[InsertCustomerAndUser]1 TransactionOper failed: %d", rc);
         else
           ImplementError("[InsertCustomerAndUser]2 TransactionOper failed: ", rc);
-        return rc;
       });
 }
 
