@@ -130,7 +130,9 @@ int BeginAndReturn(const TxTexts& t, F read) {
     return rc;
   }
   read();
-  s.Commit();
+  // Nothing was written: the empty transaction's commit (a failure traced by
+  // TransactionOper) is not the answer.
+  (void)TransactionOper(s, false);
   return 0;
 }
 
