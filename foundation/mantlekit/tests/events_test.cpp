@@ -725,6 +725,27 @@ TEST_F(EventsTest, ALoadsPausesEndAtTheProcessStop) {
   EXPECT_EQ(before + 10, g_mc->Requests().size());
 }
 
+// A cross-process event request (0xC002) for the handler registered under
+// `handlerId`: event id, handler id, subscription id 0 and no wait, then the
+// value as the event's parameter stream. Null when the value cannot be
+// encoded.
+CmdMSG* CrossProcessEventMsg(uint32_t eventId, uint32_t handlerId, int value) {
+  AsnInt v(value);
+  TEAsnEventParam param(v);
+  char* bytes = nullptr;
+  long n = 0;
+  if (param.GetBinStream(&bytes, n) != 0) return nullptr;
+  CmdMSG* m = ZetoAllocCmdMsg(18 + static_cast<size_t>(n));
+  m->m_ulCmdCode = 0xC002;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  uint8_t* b = m->Body();
+  const uint32_t head[4] = {eventId, handlerId, 0, 0};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) b[i * 4 + k] = static_cast<uint8_t>(head[i] >> (24 - 8 * k));
+  std::memcpy(b + 18, bytes, static_cast<size_t>(n));
+  return m;
+}
+
 // An event message that carries a client token is dropped; the same message
 // without one is processed.
 TEST_F(EventsTest, EventMessagesWithAClientTokenAreDropped) {
@@ -732,22 +753,11 @@ TEST_F(EventsTest, EventMessagesWithAClientTokenAreDropped) {
   std::atomic<int> calls{0};
   std::atomic<long long> v{0};
   ASSERT_EQ(0, ex->RegEventHandler(new HandlerEx(42, 0, &calls, &v)));
-  AsnInt value(777);
-  TEAsnEventParam param(value);
-  char* bytes = nullptr;
-  long n = 0;
-  ASSERT_EQ(0, param.GetBinStream(&bytes, n));
-  CmdMSG* m = ZetoAllocCmdMsg(18 + static_cast<size_t>(n));
-  m->m_ulCmdCode = 0xC002;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  CmdMSG* m = CrossProcessEventMsg(5001, 42, 777);
+  ASSERT_NE(nullptr, m);
   m->m_usDstProcId = kProc;
   m->m_usDstHandle = ZetoGetProcHandle();
   m->m_ucDstTmId = 14;
-  uint8_t* b = m->Body();
-  const uint32_t head[4] = {5001, 42, 0, 0};  // event, handler, sub id, no wait
-  for (int i = 0; i < 4; ++i)
-    for (int k = 0; k < 4; ++k) b[i * 4 + k] = static_cast<uint8_t>(head[i] >> (24 - 8 * k));
-  std::memcpy(b + 18, bytes, static_cast<size_t>(n));
   CmdMSG* plain = ZetoCloneCmdMsg(m);
   ASSERT_NE(nullptr, plain);
   ASSERT_EQ(0, ZetoMsgSetToken(m, "client-token"));
@@ -777,19 +787,8 @@ TEST_F(EventsTest, EventEntriesCheckTheMessageBeingProcessed) {
   server.procId = kProc;
   server.handle = ZetoGetProcHandle();
 
-  AsnInt value(778);
-  TEAsnEventParam param(value);
-  char* bytes = nullptr;
-  long n = 0;
-  ASSERT_EQ(0, param.GetBinStream(&bytes, n));
-  CmdMSG* exMsg = ZetoAllocCmdMsg(18 + static_cast<size_t>(n));
-  exMsg->m_ulCmdCode = 0xC002;
-  exMsg->m_ucKind = ZETO_MSG_SYN_REQ;
-  uint8_t* b = exMsg->Body();
-  const uint32_t head[4] = {5002, 43, 0, 0};  // event, handler, sub id, no wait
-  for (int i = 0; i < 4; ++i)
-    for (int k = 0; k < 4; ++k) b[i * 4 + k] = static_cast<uint8_t>(head[i] >> (24 - 8 * k));
-  std::memcpy(b + 18, bytes, static_cast<size_t>(n));
+  CmdMSG* exMsg = CrossProcessEventMsg(5002, 43, 778);
+  ASSERT_NE(nullptr, exMsg);
   ZetoMsgSetOrigin(exMsg, server);
 
   TEEventBlock blk;
