@@ -70,11 +70,11 @@ void SendOneWay(unsigned long code, const AsnType& req, const CProcID& owner) {
 // The current message of the task (or of the calling thread).
 CmdMSG* CurrentMsg(ZetoGnlTask* task) { return task != nullptr ? task->GetCurrReqMsg() : ZetoMsgCurrent(); }
 
-// A failed owner look-up of a delete: the operation log names the device.
-void LogDeleteWithoutOwner(ZetoGnlTask* task, uint32_t devId, int code) {
+// The name of a device whose delete found no owner, for its operation log.
+std::string DeviceName(uint32_t devId) {
   std::string name;
   MapWright::GetNameByDevidFromTopo(static_cast<int>(devId), name);
-  DevOperLogGuard log(CurrentMsg(task), &code, name);
+  return name;
 }
 
 }  // namespace
@@ -147,10 +147,11 @@ void OnAsnCmd_TOPO_CMD_DEL_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   CProcID owner(0, 0);
   int rc = NEP::GetDevOwner(owner, devId);
   if (rc != 0) {
+    // The failed operation log is written as this step ends.
+    DevOperLogGuard log(CurrentMsg(task), &rc, DeviceName(devId));
     s->iReturnCode.Set(static_cast<long long>(static_cast<unsigned int>(rc)));
     Plinth::TraceError(static_cast<uint64_t>(rc), "get device Owner ProcID failed! ErrorCode=%d, proc:%d, Handle:%d",
                        rc, owner.GetProcType(), owner.GetHandle());
-    LogDeleteWithoutOwner(task, devId, rc);
     return;
   }
   Plinth::Trace("Info: Gatehouse get delete device(DevID=%ld) NEMgr[PID=%d, PHD=%d].", static_cast<long>(devId),
@@ -192,12 +193,12 @@ void OnAsnCmd_TOPO_CMD_DELETE_DEV_BY_IPADDR(AsnType* req, AsnType* rsp, ZetoGnlT
   CProcID owner(0, 0);
   rc = NEP::GetDevOwner(owner, devId);
   if (rc != 0) {
+    DevOperLogGuard log(CurrentMsg(task), &rc, DeviceName(devId));
     s->iReturnCode.Set(static_cast<long long>(static_cast<unsigned int>(rc)));
     Plinth::TraceError(static_cast<uint64_t>(rc),
                        "Error: When gatehouse forward delete device by IP message, get device Owner ProcID failed! "
                        "ErrorCode=%d",
                        rc);
-    LogDeleteWithoutOwner(task, devId, rc);
     return;
   }
   Plinth::Trace("Info: Gatehouse get delete device(IP=%s) by IP NEMgr[PID=%d, PHD=%d].", ip.c_str(),
