@@ -68,6 +68,7 @@ TEST(DevTypeAnswerSnmp, KeysOrDefaults) {
   v["iVersion"] = 3;
   v["szDevstrUserName"] = "u1";
   v["iPort"] = "not a number";
+  v["szContextName"] = std::string("ctx\0tail", 8);
   AsnAddSnmpDevReq r;
   Warden::ConvetJsonToQasn(v, &r);
   ASSERT_TRUE(r.oSnmp.get() != nullptr);
@@ -75,6 +76,7 @@ TEST(DevTypeAnswerSnmp, KeysOrDefaults) {
   EXPECT_EQ("u1", r.oSnmp->szDevstrUserName.str());
   EXPECT_EQ(0, r.oSnmp->iPort.Value());
   EXPECT_EQ("", r.oSnmp->szGetCommunity.str());
+  EXPECT_EQ("ctx", r.oSnmp->szContextName.str()) << "a text ends at its first zero byte";
   ASSERT_TRUE(r.oSnmp->szLocation.get() != nullptr);
   ASSERT_TRUE(r.oSnmp->szEngineID.get() != nullptr);
   for (const char* empty : {"{}", "[]", "5"}) {

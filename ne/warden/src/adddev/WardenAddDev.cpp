@@ -118,10 +118,12 @@ void BuildDevTypeReqJson(int32_t devType, const AsnAddSnmpDevReq* req, Json::Val
 void ConvetJsonToQasn(const Json::Value& v, AsnAddSnmpDevReq* req) {
   if (req == nullptr || !v.isObject() || v.empty()) return;
   const char* fn = "ConvetJsonToQasn";
+  // A text is taken up to its first zero byte.
+  auto text = [&](const char* key) { return std::string(JsonText(v, key, fn).c_str()); };
   AsnSnmpPara s;
   s.iVersion.Set(JsonInt(v, "iVersion", fn));
-  s.szGetCommunity.Set(JsonText(v, "szGetCommunity", fn));
-  s.szSetCommunity.Set(JsonText(v, "szSetCommunity", fn));
+  s.szGetCommunity.Set(text("szGetCommunity"));
+  s.szSetCommunity.Set(text("szSetCommunity"));
   s.iPort.Set(JsonInt(v, "iPort", fn));
   s.iStatusPollInterval.Set(JsonInt(v, "iStatusPollInterval", fn));
   s.iConfPollInterval.Set(JsonInt(v, "iConfPollInterval", fn));
@@ -130,15 +132,15 @@ void ConvetJsonToQasn(const Json::Value& v, AsnAddSnmpDevReq* req) {
   s.iUseGetBulk.Set(JsonInt(v, "iUseGetBulk", fn));
   s.iMinRepeat.Set(JsonInt(v, "iMinRepeat", fn));
   s.iMaxRepeat.Set(JsonInt(v, "iMaxRepeat", fn));
-  s.szDevstrUserName.Set(JsonText(v, "szDevstrUserName", fn));
-  s.szContextName.Set(JsonText(v, "szContextName", fn));
-  s.szContextID.Set(JsonText(v, "szContextID", fn));
+  s.szDevstrUserName.Set(text("szDevstrUserName"));
+  s.szContextName.Set(text("szContextName"));
+  s.szContextID.Set(text("szContextID"));
   s.iAuthProto.Set(JsonInt(v, "iAuthProto", fn));
-  s.szAuthPwd.Set(JsonText(v, "szAuthPwd", fn));
+  s.szAuthPwd.Set(text("szAuthPwd"));
   s.iPrivProto.Set(JsonInt(v, "iPrivProto", fn));
-  s.szPrivPwd.Set(JsonText(v, "szPrivPwd", fn));
-  s.szLocation.GetOrCreate()->Set(JsonText(v, "szLocation", fn));
-  s.szEngineID.GetOrCreate()->Set(JsonText(v, "szEngineID", fn));
+  s.szPrivPwd.Set(text("szPrivPwd"));
+  s.szLocation.GetOrCreate()->Set(text("szLocation"));
+  s.szEngineID.GetOrCreate()->Set(text("szEngineID"));
   s.iUserID.Set(JsonInt(v, "iUserID", fn));
   *req->oSnmp.GetOrCreate() = s;
 }
