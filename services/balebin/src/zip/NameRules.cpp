@@ -4,6 +4,7 @@
 
 #include "BalebinZip.h"
 #include "MantlePaths.h"
+#include "UTF8_fstream.h"
 
 time_t (*NameRuleMgr::s_now)() = [] { return time(nullptr); };
 
@@ -50,7 +51,7 @@ std::string NameRuleMgr::GetConfFilePath(const std::string& file) {
 
 bool NameRuleMgr::ReadAutoZip(const std::string& path) {
   bool on = true;
-  std::ifstream in(path);
+  UTF8_ifstream in(path, std::ios::in, 0666);
   std::string line;
   while (in && ReadLine(in, line)) {
     Trim(line);
@@ -62,7 +63,7 @@ bool NameRuleMgr::ReadAutoZip(const std::string& path) {
 
 void NameRuleMgr::LoadRules(const std::string& path) {
   m_rules.clear();
-  std::ifstream in(path);
+  UTF8_ifstream in(path, std::ios::in, 0666);
   if (!in) return;
   NameRule cur;
   std::string line;
