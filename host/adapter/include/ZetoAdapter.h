@@ -39,8 +39,7 @@ struct TEMessageInfo {
   unsigned long m_ulSinkCount = 0;
   void* m_pUserParam = nullptr;
   TEMessageAdapter* m_pMessageAdapter = nullptr;
-  // Counted here and on the source message (TEMessage::SinksRegistered).
-  void AddSinkMessage(const TEMessageUnit& sink);
+  void AddSinkMessage(const TEMessageUnit&) { ++m_ulSinkCount; }
   void DeleteSinkMessage(const TEMessageUnit&) {
     if (m_ulSinkCount > 0) --m_ulSinkCount;
   }

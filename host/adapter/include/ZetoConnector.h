@@ -108,11 +108,6 @@ class ZetoConnector {
   // (steady ns): it waits for its answer without reading, so for a while
   // the connection is not left unarmed.
   std::atomic<int64_t> m_nRefusedNs{0};
-  // A task blocked in a read of the socket, which a drop ends by shutting
-  // the socket's reading side (both: write mutex); and that drop, which the
-  // task's read of nothing then is, rather than the peer's end.
-  bool m_bBlockedRead = false;
-  bool m_bDropping = false;
   bool m_bClosed = false;
   int m_nBackoffMs = 0;
   int64_t m_nextDialNs = 0;
@@ -176,13 +171,8 @@ class ZetoConnectorMgr {
   // goes, or the calling thread is handling received bytes already; the
   // caller then waits as usual. wakeFd (an eventfd, or -1) is watched too:
   // whoever completes the wait from another thread writes to it. kTimedOut
-  // after timeoutMs of steady time. With `blockingFirst` the bytes are first
-  // waited for in blocking reads, the quickest wake-up there is, until one
-  // has waited its whole time-out (1 ms, rounded up to the kernel's tick):
-  // only for a wait that bytes read here end, as wakeFd is not watched
-  // meanwhile.
-  ReadWait ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg, int timeoutMs,
-                            bool blockingFirst = false);
+  // after timeoutMs of steady time.
+  ReadWait ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg, int timeoutMs);
 
   ZetoConnectorMgr(const ZetoConnectorMgr&) = delete;
   ZetoConnectorMgr& operator=(const ZetoConnectorMgr&) = delete;
@@ -197,10 +187,7 @@ class ZetoConnectorMgr {
   void ReadReady(const std::shared_ptr<ZetoConnector>& c);
   // Flushes, reads once and hands on every whole message (io mutex held):
   // false when the connection was dropped.
-  // `blocking`: the read waits for bytes up to the socket's receive
-  // time-out (a task reading while it waits); `timedOut` is set when none
-  // came, or when bytes to send or a drop kept the read from waiting.
-  bool ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd, bool blocking = false, bool* timedOut = nullptr);
+  bool ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd);
   // Drops a connection whose send queue outlived the deadline.
   void DropLate(const std::shared_ptr<ZetoConnector>& c);
   // Writes queued bytes while the socket takes them (write mutex held):

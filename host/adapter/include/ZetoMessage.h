@@ -11,7 +11,6 @@
 
 #include <ace/RW_Thread_Mutex.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -86,18 +85,12 @@ class TEMessage : public ZetoAdapterObject {
   // Drops the message's entries from the maps.
   void CancelMessage();
   ACE_RW_Thread_Mutex& Lock() { return m_lock; }
-  // Sinks registered for this message as a source (TEMessageInfo::
-  // AddSinkMessage, under the map lock); read by its sender after handing
-  // it on.
-  void NoteSinkRegistered() { ++m_nSinksRegistered; }
-  int SinksRegistered() const { return m_nSinksRegistered.load(); }
 
  private:
   ZetoProtocolAdapter* m_pAdapter;
   int m_nType;
   int m_nTimeOut;
   unsigned long m_ulSerial = 0;
-  std::atomic<int> m_nSinksRegistered{0};
   ACE_RW_Thread_Mutex m_lock;
 };
 

@@ -451,7 +451,6 @@ TEST(MessageAdapters, FrameworkDefaults) {
   TEMessageInfo* held = m->FindSrcMsgInfo(source.GetUnit(), found);
   ASSERT_TRUE(found);
   EXPECT_EQ(1u, held->m_ulSinkCount);
-  EXPECT_EQ(1, source.SinksRegistered());
   m->FindSrcMsgUnit(stray.GetUnit(), found);
   EXPECT_FALSE(found);
   m->UnRegisterSourceMessage(source.GetUnit());

@@ -109,10 +109,11 @@ class TELyrexProtocolMgr {
   virtual bool IsPrintEQXLog() const = 0;
   virtual bool IsPrintPLQPLog() const = 0;
 
-  // The connection that carries a GNE's traffic: the GNE's own connection
-  // (group, GNE), else the one of (group, 0xFFFFFFFF) that serves every GNE
-  // of the group (the SMP peer's link). Null when neither; a found one is
-  // given back with ZetoConnectorMgr::Release.
+  // The connection that carries a GNE's traffic: the one of (group,
+  // 0xFFFFFFFF) that serves every GNE of the group, else the GNE's own
+  // (group, GNE). In the SMP process a GNE's own connection comes first, the
+  // SMP peer's link serving the GNEs without one. Null when neither; a found
+  // one is given back with ZetoConnectorMgr::Release.
   static ZetoConnector* FindGneConnection(uint64_t groupId, uint64_t gneId);
   // Whether the connection of the handle is the SMP peer's link in the SMP
   // process (group 0, target 0xFFFFFFFF): its packets name their GNE in the

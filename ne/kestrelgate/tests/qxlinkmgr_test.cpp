@@ -294,6 +294,34 @@ TEST_F(LinkMgr, OneGneIdInTwoGroupsServesEachGroupThroughItsOwnConnection) {
   EXPECT_EQ(0u, send(kNe));
 }
 
+// Beside a GNE's own connection, the connection of group 0 for every target
+// carries the GNE's traffic: the handle of the GNE is its handle, a Qx5
+// message to an NE behind the GNE goes out on it, and no NMID is applied.
+TEST_F(LinkMgr, TheConnectionForEveryTargetCarriesAGnesMessages) {
+  GneSim own(kGne), any(kGne);
+  LyrexAdapter::g_bNoNeLogin = true;
+  TELyrexProtocolMgrImpl_* m = Start();
+  const int hOwn = Connect(own, 0, kGne), hAny = Connect(any, 0, 0xFFFFFFFFul);
+  ASSERT_GE(hOwn, 0);
+  ASSERT_GE(hAny, 0);
+  EXPECT_EQ(uint32_t(hAny), m->GetHandleByGneId(kGne));
+  EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 0));
+  EXPECT_EQ(0u, m->RegisterCommu(kNe, kGne, 0));
+  EXPECT_EQ(uint32_t(hAny), m->GetHandleByNeId(kNe));
+  EXPECT_TRUE(m->CheckGneNmid(0, kGne));
+  TEQx5Message msg(false);
+  msg.SetNeId(kNe, 1);
+  auto* c = new TEQx5Command(0x6201, QX5_NO_SERIAL);
+  c->SetData(0, 3, reinterpret_cast<const unsigned char*>("abc"));
+  msg.AddQx5Command(c);
+  ASSERT_EQ(0u, TEQx5ProtocolAdapter::Instance()->SendMessage(&msg));
+  const std::string p = any.NextOf(0);
+  ASSERT_GE(p.size(), 16u);
+  EXPECT_EQ(kNe, Get32(p, 0));
+  EXPECT_TRUE(own.NextOf(0, 200ms).empty());
+  EXPECT_TRUE(own.NextOf(104, 200ms).empty());
+}
+
 TEST_F(LinkMgr, SilentGneFailsTheNmidCheckAfterFiveSeconds) {
   UseManualClock();
   LyrexAdapter::g_nOnSocketDelayFlagWithReason = 1;

@@ -599,19 +599,34 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
 // of NE-A's GNE; any other is refused and the request keeps waiting. A
 // response whose TID names no known NE answers -1.
 // The connection for every target, while there is one, is the one every
-// GNE's NEs are reached through; without it the GNE's own is.
-TEST_F(Tl1Sim, AGnesOwnConnectionComesBeforeTheConnectionForEveryTarget) {
-  const int own = Open(kGne, "127.0.9.1", "9-1");
-  ASSERT_GE(own, 0);
-  EXPECT_EQ(own, adapter->GetHandleByGneid(kGne));
-  const int any = Open(0xFFFFFFFFul, "127.0.10.1", "10-1");
-  ASSERT_GE(any, 0);
-  ASSERT_NE(own, any);
-  EXPECT_EQ(own, adapter->GetHandleByGneid(kGne));
-  EXPECT_EQ(any, adapter->GetHandleByGneid(kGne2));
-  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Close(0, 0xFFFFFFFFul));
-  EXPECT_TRUE(WaitFor([&] { return adapter->GetHandleByGneid(kGne) == own; }));
-  EXPECT_EQ(-1, adapter->GetHandleByGneid(kGne2));
+// GNE's NEs are reached through; without it the GNE's own is. In the SMP
+// process a GNE's own connection comes first and the connection for every
+// target serves the GNEs without one.
+TEST_F(Tl1Sim, ConnectionForEveryTargetIsAskedFirstOutsideTheSmpProcess) {
+  const struct {
+    bool smp;
+    bool ownFirst;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.smp ? "SMP process" : "other process");
+    LyrexAdapter::g_bEnableSMP = c.smp;
+    ZetoSetProcIdentity(c.smp ? 4025 : 0, c.smp ? 1 : 0, 0);
+    const int own = Open(kGne, "127.0.9.1", "9-1");
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(own, adapter->GetHandleByGneid(kGne));
+    const int any = Open(0xFFFFFFFFul, "127.0.10.1", "10-1");
+    ASSERT_GE(any, 0);
+    ASSERT_NE(own, any);
+    EXPECT_EQ(c.ownFirst ? own : any, adapter->GetHandleByGneid(kGne));
+    EXPECT_EQ(any, adapter->GetHandleByGneid(kGne2));
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Close(0, 0xFFFFFFFFul));
+    EXPECT_TRUE(WaitFor([&] { return adapter->GetHandleByGneid(kGne) == own; }));
+    EXPECT_EQ(-1, adapter->GetHandleByGneid(kGne2));
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Close(0, kGne));
+    EXPECT_TRUE(WaitFor([&] { return adapter->GetHandleByGneid(kGne) == -1; }));
+    LyrexAdapter::g_bEnableSMP = false;
+    ZetoSetProcIdentity(0, 0, 0);
+  }
 }
 
 // A GNE connection of a group other than 0 carries the NEs registered in

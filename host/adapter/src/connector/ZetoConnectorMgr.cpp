@@ -27,10 +27,6 @@ constexpr int kReaders = 4;
 constexpr int kConnectTimeoutMs = 3000;
 // Longest single poll of a task reading its connection while it waits.
 constexpr int kReadSliceMs = 100;
-// How long a task reading its connection waits in a blocking read (the
-// sockets' receive time-out, rounded up to the kernel's tick) before it
-// polls the connection and its wake-up fd instead.
-constexpr int kBlockingReadUs = 1000;
 // How long a connection a task has read stays unarmed for the next task
 // that reads it (a synchronous caller's next request comes within
 // microseconds): what comes meanwhile with no task reading waits this long
@@ -106,9 +102,6 @@ int ConnectTo(const std::string& address, uint16_t port, int& error) {
   fcntl(fd, F_SETFL, flags);
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  // Bounds a task's blocking read (every other read is non-blocking).
-  const timeval rcv{0, kBlockingReadUs};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &rcv, sizeof(rcv));
   return fd;
 }
 
@@ -380,17 +373,8 @@ void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report
   } reported{m_mutex, m_dialCv, c->m_nDropsReporting};
   int fd;
   {
-    // A task blocked in a read of the socket holds the io mutex: its read
-    // is ended first, and no task starts one now.
-    std::lock_guard<std::mutex> w(c->m_writeMutex);
-    c->m_bDropping = true;
-    const int open = c->m_nHandle.load();
-    if (c->m_bBlockedRead && open >= 0) shutdown(open, SHUT_RD);
-  }
-  {
     std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
     std::lock_guard<std::mutex> w(c->m_writeMutex);
-    c->m_bDropping = false;
     fd = c->m_nHandle.exchange(-1);
     if (fd < 0) return;
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
@@ -573,19 +557,12 @@ void ZetoConnectorMgr::ReadReady(const std::shared_ptr<ZetoConnector>& c) {
   ArmLocked(*c, fd, EPOLL_CTL_MOD);
 }
 
-bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd, bool blocking, bool* timedOut) {
+bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd) {
   HandlingScope handling;
   bool flushed;
   {
     std::lock_guard<std::mutex> w(c->m_writeMutex);
     flushed = FlushLocked(*c, fd);
-    // A read that may wait is made only with nothing left to send and no
-    // drop on its way (which then ends it).
-    const bool asked = blocking;
-    blocking = blocking && flushed && !c->m_bDropping && c->m_sendQueueAt == c->m_sendQueue.size();
-    c->m_bBlockedRead = blocking;
-    // One that may not wait counts as waited for: the caller polls instead.
-    if (asked && !blocking && timedOut != nullptr) *timedOut = true;
   }
   if (!flushed) {
     Log(true, "send failed on handle " + std::to_string(fd) + " to " + Peer(*c) + ": " + std::strerror(errno));
@@ -593,21 +570,7 @@ bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd,
     return false;
   }
   unsigned char buf[16384];
-  const ssize_t got = recv(fd, buf, sizeof(buf), blocking ? 0 : MSG_DONTWAIT);
-  if (blocking) {
-    const int err = errno;
-    bool dropping;
-    {
-      std::lock_guard<std::mutex> w(c->m_writeMutex);
-      c->m_bBlockedRead = false;
-      dropping = c->m_bDropping;
-    }
-    // Ended by a drop, which reports it; bytes that came before it are
-    // handled as ever.
-    if (dropping && got <= 0) return false;
-    if (got < 0 && (err == EAGAIN || err == EWOULDBLOCK) && timedOut != nullptr) *timedOut = true;
-    errno = err;
-  }
+  const ssize_t got = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
   if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
     Log(true, "peer " + Peer(*c) + " dropped the connection (handle " + std::to_string(fd) + ")");
     Drop(c, true);
@@ -634,7 +597,7 @@ bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd,
 }
 
 ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg,
-                                                              int timeoutMs, bool blockingFirst) {
+                                                              int timeoutMs) {
   if (t_handling > 0 || handle < 0 || done == nullptr || m_bStop.load()) return ReadWait::kCannot;
   struct Inside {
     std::atomic<int>& n;
@@ -681,10 +644,8 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
   using Steady = std::chrono::steady_clock;
   const Steady::time_point end = Steady::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
   ReadWait result = ReadWait::kTimedOut;
-  // Asked for, first in blocking reads; once one has waited its whole
-  // time-out, in polls of the connection and wakeFd, so that a finisher on
-  // another thread is seen at once.
-  bool blocking = blockingFirst;
+  // In polls of the connection and wakeFd, so that a finisher on another
+  // thread is seen at once.
   for (;;) {
     if (done(arg)) {
       result = ReadWait::kDone;
@@ -695,19 +656,6 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     if (m_bStop.load() || c->m_nHandle.load() != handle) {
       result = ReadWait::kCannot;
       break;
-    }
-    // Not for a wait that ends before the read's time-out would.
-    blocking = blocking && left > 20;
-    if (blocking) {
-      std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
-      if (c->m_nHandle.load() != handle) continue;
-      bool timedOut = false;
-      if (!ReadOnce(c, handle, true, &timedOut)) {
-        result = done(arg) ? ReadWait::kDone : ReadWait::kCannot;
-        break;
-      }
-      blocking = !timedOut;
-      continue;
     }
     pollfd p[2] = {{handle, static_cast<short>(POLLIN | POLLRDHUP), 0}, {wakeFd, POLLIN, 0}};
     {

@@ -424,11 +424,6 @@ int TEMessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
   return 0;
 }
 
-void TEMessageInfo::AddSinkMessage(const TEMessageUnit&) {
-  ++m_ulSinkCount;
-  if (m_pSourceMessage != nullptr) m_pSourceMessage->NoteSinkRegistered();
-}
-
 SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info, bool keepSink) {
   auto* mgr = TEAdapterManager::Instance();
   bool found = false;

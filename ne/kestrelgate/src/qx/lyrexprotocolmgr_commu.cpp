@@ -433,9 +433,16 @@ uint64_t TELyrexProtocolMgrImpl_::GetGneIdByNeId(uint64_t neId, uint64_t* groupI
 ZetoConnector* TELyrexProtocolMgr::FindGneConnection(uint64_t groupId, uint64_t gneId) {
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
   const unsigned long group = static_cast<unsigned long>(groupId);
-  // A GNE of its own connection keeps it even while an SMP link is up.
-  ZetoConnector* c = gneId == kAnyTarget ? nullptr : mgr->FindExact(group, static_cast<unsigned long>(gneId));
-  if (c == nullptr) c = mgr->FindExact(group, kAnyTarget);
+  const unsigned long gne = static_cast<unsigned long>(gneId);
+  // In the SMP process a GNE with a connection of its own keeps it: the SMP
+  // peer's link does not serve that GNE and would take its traffic.
+  if (gne != kAnyTarget && LyrexIsSmpProcess()) {
+    ZetoConnector* own = mgr->FindExact(group, gne);
+    return own != nullptr ? own : mgr->FindExact(group, kAnyTarget);
+  }
+  // The connection for every target of the group, else the GNE's own.
+  ZetoConnector* c = mgr->FindExact(group, kAnyTarget);
+  if (c == nullptr) c = mgr->FindExact(group, gne);
   return c;
 }
 

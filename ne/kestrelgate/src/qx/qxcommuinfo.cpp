@@ -31,11 +31,11 @@ constexpr int kNmidRetryLimit = 60;
 constexpr int kFrameAgeStep = 900;
 
 // The connection that carries the GNE's traffic, as the link layer finds
-// it: the GNE's own connection (group, GNE), else the one of (group,
-// 0xFFFFFFFF) that serves every GNE of the group; null when none. A process
-// with the SMP peer's link beside GNEs of their own connection would
-// otherwise send those GNEs' recycle, link-test, loopback and NMID packets to
-// the SMP peer, lose them, and drop the GNE's connection for its silence.
+// it: the one of (group, 0xFFFFFFFF) that serves every GNE of the group,
+// else the GNE's own (group, GNE); null when none. In the SMP process a GNE
+// of its own connection keeps it: the SMP peer would otherwise take that
+// GNE's recycle, link-test, loopback and NMID packets, lose them, and the
+// GNE's connection would be dropped for its silence.
 ZetoConnector* FindConnection(uint64_t group, uint64_t gne) { return TELyrexProtocolMgr::FindGneConnection(group, gne); }
 
 bool RecordReasons() {

@@ -261,9 +261,8 @@ unsigned long ZetoTL1ProtocolAdapter::GetGneIdByNeid(unsigned long ne, unsigned 
 
 int ZetoTL1ProtocolAdapter::GetHandleByGneid(unsigned long gne, unsigned long groupId) {
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-  // A GNE with a connection of its own is reached over it; the connection
-  // for every target (the SMP peer's) carries the others: asked first, it
-  // would take the frames of every directly connected GNE.
+  // The connection for every target first, then the GNE's own; in the SMP
+  // process a GNE with a connection of its own is reached over it.
   ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(groupId, gne);
   if (c == nullptr) return -1;
   const int h = c->GetHandle();
