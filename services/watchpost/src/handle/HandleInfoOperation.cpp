@@ -56,7 +56,7 @@ void HandleInfoOperation::init() {
   dao::CSqlSession s("MCDB");
   dao::CExecResult r;
   dao::CExecStatus st = s.Select("HandleInfoOperationDAO::SelectProcessInfo", dao::no_param, r);
-  if (st.GetErrCode() != 0 || !st.IsOK()) {
+  if (st.GetErrCode() != 0) {
     Plinth::Trace("[HandleInfoOperation::init()] init handle failed, errCode=%d", static_cast<int>(st.GetErrCode()));
     return;
   }
@@ -151,8 +151,8 @@ void HandleInfoOperation::Updatememory(const handleInfo& record) {
       t.handle = record.handle;
       Plinth::Trace("[HandleInfoOperation::Updatememory] init handle name = %s, handle=%s", t.proc_type.c_str(),
                     t.handle.c_str());
+      break;
     }
-    break;
   }
 }
 
