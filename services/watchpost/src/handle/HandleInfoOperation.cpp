@@ -8,6 +8,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ int HandleInfoOperation::EnsureTables() {
   return HI_OK;
 }
 
+// Made under ACE's static-object lock on first use; lives until the process
+// ends.
 HandleInfoOperation* HandleInfoOperation::Instance() {
-  static HandleInfoOperation* instance = [] {
+  static HandleInfoOperation* instance = nullptr;
+  return ZetoMakeUnderStaticLock(instance, [] {
     EnsureTables();
-    return new HandleInfoOperation();  // lives until the process ends
-  }();
-  return instance;
+    return new HandleInfoOperation();
+  });
 }
 
 HandleInfoOperation::HandleInfoOperation() { init(); }
