@@ -116,6 +116,34 @@ TEST(SnmpV3User, BothFlows) {
   EXPECT_EQ(usm->get_user(e1, "ne"), nullptr);
 }
 
+// Service flow: pass phrases changed and then changed back to those of the
+// name entry. The user localised for the engine by the change would still
+// be used with the changed keys; the call localises it with the given ones.
+TEST(SnmpV3User, ServiceFlowPassPhrasesChangedBack) {
+  int status = 0;
+  v3MP mp(Hex("80001f8880aabbccee"), 1, status);
+  ASSERT_EQ(status, SNMPv3_MP_OK);
+  USM* usm = mp.get_usm();
+  const OctetStr e1 = Hex("80001f8880070809");
+  m_servicFlow = 1;
+  EXPECT_EQ(addSnmpv3User(e1, "back", SNMP_AUTHPROTOCOL_HMACSHA, "authpass1", SNMP_PRIVPROTOCOL_AES128, "privpass1"),
+            SNMPv3_USM_OK);
+  EXPECT_EQ(addSnmpv3User(e1, "back", SNMP_AUTHPROTOCOL_HMACSHA, "authpass1", SNMP_PRIVPROTOCOL_AES128, "privpass2"),
+            SNMPv3_USM_OK);
+  EXPECT_EQ(addSnmpv3User(e1, "back", SNMP_AUTHPROTOCOL_HMACSHA, "authpass1", SNMP_PRIVPROTOCOL_AES128, "privpass1"),
+            SNMPv3_USM_OK);
+  OctetStr a, p;
+  ASSERT_TRUE(USM::localize(SNMP_AUTHPROTOCOL_HMACSHA, SNMP_PRIVPROTOCOL_AES128, "authpass1", "privpass1", e1, a, p));
+  UsmUser used;
+  ASSERT_TRUE(usm->find_localized(e1, "back", used));
+  EXPECT_EQ(used.privKey.bytes(), p.bytes()) << "the user is used with the keys of the changed pass phrase";
+  EXPECT_EQ(used.authKey.bytes(), a.bytes());
+  // Unchanged again: nothing more to do.
+  EXPECT_EQ(addSnmpv3User(e1, "back", SNMP_AUTHPROTOCOL_HMACSHA, "authpass1", SNMP_PRIVPROTOCOL_AES128, "privpass1"),
+            SNMPv3_USM_OK);
+  m_servicFlow = 0;
+}
+
 TEST(SnmpV3User, BootCounterFile) {
   tolva_test::TempDir dir;
   const std::string f = dir.File("boots");

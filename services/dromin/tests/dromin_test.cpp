@@ -198,6 +198,40 @@ TEST_P(Dromin, UserConfigurationQueryFiltersLiterally) {
   EXPECT_EQ(5u, Names(body).size());
 }
 
+// "!" stands for itself in a filter as "%" and "_" do: "a!_b" finds the
+// value a!_b only, not a!Xb.
+TEST_P(Dromin, UserConfigurationFilterWithTheEscapeCharacter) {
+  Item("NEMGR", "bang", "a!_b");
+  Item("NEMGR", "bangx", "a!Xb");
+  std::string body;
+  struct {
+    const char* filter;
+    std::vector<std::string> names;
+  } cases[] = {{"a!_b", {"bang"}}, {"!X", {"bangx"}}, {"!", {"bang", "bangx"}}, {"!!", {}}};
+  for (const auto& c : cases) {
+    Json::Value f;
+    f["strItemVal"] = c.filter;
+    ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", f.toStyledString(), body)) << c.filter;
+    EXPECT_EQ(c.names, Names(body)) << c.filter << body;
+  }
+}
+
+// A path below the update resource reaches its handler, which changes
+// nothing there and does not answer it as a success.
+TEST_P(Dromin, UserConfigurationOtherUriIsNoSuccess) {
+  Item("NEMGR", "a", "1");
+  Grant(m_uid, 4193248, 201, 320);
+  const std::string upd =
+      R"({"UserCfgInfoList": [{"strSubSystemName": "NEMGR", "strItemName": "a", "strItemValue": "2", "strfileName": "f"}]})";
+  std::string body;
+  for (const char* uri : {"/rest/mc/v1/usercfg/update_usercfg/x", "/rest/mc/v1/usercfg/update_usercfg?x=1"}) {
+    EXPECT_EQ(404, Http("POST", uri, upd, body, {Auth()})) << uri;
+    EXPECT_EQ("URL NO FOUND.", Parse(body)["detailMsg"].asString()) << uri << body;
+  }
+  EXPECT_EQ((std::vector<std::string>{"1"}),
+            Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'a'"));
+}
+
 TEST_P(Dromin, UserConfigurationUpdateNeedsTheRightAndReportsFailures) {
   Item("NEMGR", "a", "1");
   Item("NEMGR", "b", "3");
@@ -261,12 +295,14 @@ TEST_P(Dromin, ModificationTracesItsStatementTexts) {
 
 TEST_P(Dromin, SubscribedEvents) {
   std::string body;
-  // The subscriptions are read by every caller; the user configuration only
-  // by a known one.
+  // The subscriptions and the user configuration are read by every caller.
   EXPECT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
   EXPECT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {"x-user-token: forged"}));
-  EXPECT_EQ(401, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body));
-  EXPECT_EQ(std::string::npos, body.find("UserCfgInfoList")) << body;
+  Item("NEMGR", "open", "1");
+  for (const std::vector<std::string>& headers : {std::vector<std::string>{}, {"x-user-token: forged"}}) {
+    ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body, headers));
+    EXPECT_EQ((std::vector<std::string>{"open"}), Names(body)) << body;
+  }
   ASSERT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {Auth()}));
   EXPECT_TRUE(Parse(body)["ProcessEvent"].isNull()) << body;
   Sql("insert into MCDB..tbl_ProcEventSubscribe values (2191366, 3001, -1, 200, 1, 0), (65547, 3023, 2, 7, 3, 1)");

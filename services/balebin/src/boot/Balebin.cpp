@@ -117,17 +117,20 @@ int InitTaskMgr() {
   }
   // Unacknowledged alarms of an earlier run come back before any task runs.
   std::fprintf(stderr, "balebin: %zu alarms read back\n", CAlarmMgr::Instance()->Records().size());
+  // Each task in turn: made, inserted as its static task and started before
+  // the next one is made.
   struct {
-    ZetoTask* task;
+    ZetoTask* (*make)(ZetoTaskMgr*);
     uint16_t id;
-  } tasks[] = {{new CLogZipTask(mgr, "LogZipTask"), 2},
-               {new CAlarmTask(mgr, "AlarmTask"), 1},
-               {new CVirtualMemoryAlarmTask(mgr, "VirtualMemTask"), 4},
-               {new CDiskProtectTask(mgr, "DiskProtTask"), 5}};
-  for (auto& t : tasks) {
-    mgr->TMInsertStaticTask(t.task, t.id);
-    t.task->InitTaskCmdReqProcess(nullptr);
-    std::fprintf(stderr, "balebin: task %u %s\n", static_cast<unsigned>(t.id), t.task->GetTaskName().c_str());
+  } const tasks[] = {{[](ZetoTaskMgr* m) -> ZetoTask* { return new CLogZipTask(m, "LogZipTask"); }, 2},
+                     {[](ZetoTaskMgr* m) -> ZetoTask* { return new CAlarmTask(m, "AlarmTask"); }, 1},
+                     {[](ZetoTaskMgr* m) -> ZetoTask* { return new CVirtualMemoryAlarmTask(m, "VirtualMemTask"); }, 4},
+                     {[](ZetoTaskMgr* m) -> ZetoTask* { return new CDiskProtectTask(m, "DiskProtTask"); }, 5}};
+  for (const auto& t : tasks) {
+    ZetoTask* task = t.make(mgr);
+    mgr->TMInsertStaticTask(task, t.id);
+    task->InitTaskCmdReqProcess(nullptr);
+    std::fprintf(stderr, "balebin: task %u %s\n", static_cast<unsigned>(t.id), task->GetTaskName().c_str());
   }
   return 0;
 }

@@ -117,12 +117,12 @@ void UserCfgHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net:
   Json::Value out;
   int status = 200;
   if (uri == kPathQueryCfg) {
-    if (!Known(req, rsp, "UserCfgHandler")) return;
     status = HandleUserCfgRequestForQuery(body, out);
   } else if (uri == kPathUpdateCfg) {
     if (!Authorised(req, rsp, kCmdModifyUserCfg, "UserCfgHandler")) return;
     status = HandleUserCfgRequestForUpdate(body, out);
   } else {
+    // Nothing was queried or changed: not answered as a success.
     Plinth::TraceWarn("wrong IR resquest.");
     out["detailMsg"] = "URL NO FOUND.";
     status = 404;

@@ -1,27 +1,22 @@
-#include <atomic>
-#include <mutex>
-
 #include "CSyncrollImpl.h"
 #include "NESyncroll.h"
-#include "ZetoSingleton.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace NESYNCSTATE {
 
 CSyncroll* CSyncroll::m_pInstance = nullptr;
 CSyncrollImpl* CSyncroll::m_impl = nullptr;
 
-namespace {
-std::mutex& StaticLock() {
-  static std::mutex m;
-  return m;
-}
-}  // namespace
-
+// The facade and its manager (which loads the table) are made under ACE's
+// static-object lock; null when that lock cannot be taken.
 CSyncroll* CSyncroll::Instance() {
-  return ZetoMakeOnce(m_pInstance, StaticLock(), [] { return new CSyncroll(); });
+  return ZetoMakeUnderStaticLock(m_pInstance, [] { return new CSyncroll(); });
 }
 
-void CSyncroll::Destroy() { ZetoDestroyOnce(m_pInstance, StaticLock()); }
+void CSyncroll::Destroy() {
+  if (__atomic_load_n(&m_pInstance, __ATOMIC_ACQUIRE) == nullptr) return;
+  ZetoDestroyUnderStaticLock(m_pInstance);
+}
 
 CSyncroll::CSyncroll() { m_impl = new CSyncrollImpl(); }
 

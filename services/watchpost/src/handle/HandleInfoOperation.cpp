@@ -8,6 +8,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ int HandleInfoOperation::EnsureTables() {
   return HI_OK;
 }
 
+// Made under ACE's static-object lock on first use; lives until the process
+// ends.
 HandleInfoOperation* HandleInfoOperation::Instance() {
-  static HandleInfoOperation* instance = [] {
+  static HandleInfoOperation* instance = nullptr;
+  return ZetoMakeUnderStaticLock(instance, [] {
     EnsureTables();
-    return new HandleInfoOperation();  // lives until the process ends
-  }();
-  return instance;
+    return new HandleInfoOperation();
+  });
 }
 
 HandleInfoOperation::HandleInfoOperation() { init(); }
@@ -56,7 +59,7 @@ void HandleInfoOperation::init() {
   dao::CSqlSession s("MCDB");
   dao::CExecResult r;
   dao::CExecStatus st = s.Select("HandleInfoOperationDAO::SelectProcessInfo", dao::no_param, r);
-  if (st.GetErrCode() != 0 || !st.IsOK()) {
+  if (st.GetErrCode() != 0) {
     Plinth::Trace("[HandleInfoOperation::init()] init handle failed, errCode=%d", static_cast<int>(st.GetErrCode()));
     return;
   }
@@ -151,8 +154,8 @@ void HandleInfoOperation::Updatememory(const handleInfo& record) {
       t.handle = record.handle;
       Plinth::Trace("[HandleInfoOperation::Updatememory] init handle name = %s, handle=%s", t.proc_type.c_str(),
                     t.handle.c_str());
+      break;
     }
-    break;
   }
 }
 
