@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 
 #include "CmdMSG.h"
 #include "DaoSession.h"
@@ -467,6 +468,33 @@ TEST_P(AuthStore, TransactionsGoThroughTransactionOper) {
     EXPECT_EQ(Traced("enter TransactionOper (").size(), before + 2) << c.name;
   }
   ZetoHostLogSetLevel(level);
+}
+
+// A process-registration row (no customer) is no authorisation: the reads
+// of a user's customers do not take it for a customer. Withdrawing a user's
+// authorisations removes every row of the user, its registrations too.
+TEST_P(AuthStore, ARegistrationRowIsNoAuthorisationAndGoesWithTheWithdrawal) {
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (iUserID, iProcID, iProcHandle) values (11, 3003, 2)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (1, 11)");
+  std::list<int> ids;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUser(ids, 11), 0);
+  EXPECT_EQ(ids, (std::list<int>{1}));
+  std::set<int> idSet;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUser(idSet, 11), 0);
+  EXPECT_EQ(idSet, (std::set<int>{1}));
+  ids.clear();
+  EXPECT_EQ(TNCustomerMgr::GetCustomerAuthorize(11, ids), 0);
+  EXPECT_EQ(ids, (std::list<int>{1}));
+  std::map<int, std::list<int>> byUser;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(byUser), 0);
+  EXPECT_EQ(byUser[11], (std::list<int>{1}));
+
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(11);
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  ASSERT_EQ(TNCustomerMgr::DeleteCustomerAndUser(req, rpt), 0);
+  EXPECT_EQ(Ints(rpt.customerIDList), (std::vector<int>{1}));
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where iUserID = 11"), 0);
 }
 
 // A request operation or clean-up whose statement fails rolls its
