@@ -470,6 +470,37 @@ TEST_P(AuthStore, TransactionsGoThroughTransactionOper) {
   ZetoHostLogSetLevel(level);
 }
 
+// Registering stops at the first user whose row cannot be written: the
+// done list names the users before it. A user group listed twice is written
+// once, the second time traced as there.
+TEST_P(AuthStore, ARegistrationStopsAtItsFirstFailure) {
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "InventoryDB");
+  std::string err;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tCustomerAndNmsUser", "insert", "new.iUserID = 12", true, &err))
+      << err;
+  CmdMSG msg;
+  msg.m_usSrcProcId = 3003;
+  msg.m_usSrcHandle = 2;
+  ZetoGnlTask task(nullptr, "ZetoGnlTask");
+  task.SetCurrMsg(&msg);
+  std::list<int> done;
+  EXPECT_NE(TNCustomerMgr::CheckUserAuthorize(0, {11, 12, 13}, &task, done), 0);
+  task.SetCurrMsg(nullptr);  // the message is the test's
+  EXPECT_EQ(done, (std::list<int>{11}));
+  EXPECT_FALSE(Traced("orvane [IMPLEMENT ERROR]A [InsertUserInfo]executeSql failed, errCode(").empty());
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
+
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.customerList.Append()->Set(1);
+  for (int g : {40, 40}) req.userGroupList->Append()->customerId = g;
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt), 0);
+  EXPECT_EQ(Ints(rpt.customerIDList), (std::vector<int>{1}));
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 1);
+  EXPECT_EQ(Traced("[isCustomerAndUserGroupExist] usergroup 40 and custom 1 is exist").size(), 1u);
+}
+
 // A process-registration row (no customer) is no authorisation: the reads
 // of a user's customers do not take it for a customer. Withdrawing a user's
 // authorisations removes every row of the user, its registrations too.
