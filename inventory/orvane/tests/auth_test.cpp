@@ -7,11 +7,14 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 
 #include "CmdMSG.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
 #include "OrvaneTestEnv.h"
+#include "StoreUtil.h"
+#include "UtilTestTrace.h"
 #include "ZetoHostLog.h"
 #include "ZetoTask.h"
 #include "asncustomer.h"
@@ -77,6 +80,40 @@ const Unreadable kGroupPairs = {"tCustomerAndNmsUserGroup",
                                 "cCustomerID int not null collate orvane_unknown, iUserGroupID int not null"};
 const Unreadable kAutoFlags = {"tCustomerIsAutoAuthorize",
                                "iUserID int not null collate orvane_unknown, isAutoAuthorize int not null"};
+
+// The lines traced that are `text` and nothing else.
+size_t TracedExactly(const std::string& text) {
+  const std::vector<std::string> all = utiltest::HostTraced().All();
+  return static_cast<size_t>(std::count(all.begin(), all.end(), text));
+}
+
+// A count taken on the thread's connection at the moment the store traces a
+// line holding `text`: it sees what the store's transaction holds then (-1:
+// the count failed, as it does in a PostgreSQL transaction that a failed
+// statement has broken).
+struct Watch {
+  std::string text;
+  std::string query;
+  int64_t seen = -2;  // -2: the line did not come
+};
+Watch& Watched() {
+  static Watch w;
+  return w;
+}
+void WatchingObserver(const std::string& line) {
+  utiltest::HostTraced().Add(line);
+  Watch& w = Watched();
+  if (w.text.empty() || line.find(w.text) == std::string::npos) return;
+  w.text.clear();
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  w.seen = -1;
+  if (s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, w.query, dao::no_param, r).IsOK() && r.FetchNextRow()) {
+    int64_t n = -1;
+    r >> n;
+    w.seen = n;
+  }
+}
 
 std::vector<int> Ints(const qcustomer::QAsnCustomerIDList& l) {
   std::vector<int> v;
@@ -306,12 +343,15 @@ TEST_P(AuthStore, AWithdrawalWhoseReportCannotBeReadWithdrawsNothing) {
     const char* what;
     Unreadable table;
     Withdraw withdraw;
+    const char* reader;
   };
   const std::vector<Case> cases = {
       {"users", kUserPairs,
-       [&](qcustomer::QAsnCustomerAuthorizeRpt& r) { return TNCustomerMgr::DeleteCustomerAndUser(req, r); }},
+       [&](qcustomer::QAsnCustomerAuthorizeRpt& r) { return TNCustomerMgr::DeleteCustomerAndUser(req, r); },
+       "TNCustomerMgr::GetAllCustomerAndUser"},
       {"user groups", kGroupPairs,
-       [&](qcustomer::QAsnCustomerAuthorizeRpt& r) { return TNCustomerMgr::DeleteCustomerAndUserGroup(req, r); }},
+       [&](qcustomer::QAsnCustomerAuthorizeRpt& r) { return TNCustomerMgr::DeleteCustomerAndUserGroup(req, r); },
+       "TNCustomerMgr::GetAllCustomerAndUserGroup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -321,6 +361,9 @@ TEST_P(AuthStore, AWithdrawalWhoseReportCannotBeReadWithdrawsNothing) {
     EXPECT_NE(c.withdraw(rpt), 0);
     EXPECT_EQ(rpt.customerIDList.Count(), 0u);
     EXPECT_EQ(rpt.userIDList.Count(), 0u);
+    // The failed read's code is taken with the reading operation's name,
+    // logged as a warning.
+    EXPECT_LE(1u, TracedExactly(c.reader));
     Restore(c.table);
     EXPECT_EQ(Scalar(std::string("select count(*) from InventoryDB..") + c.table.table), 2);
   }
@@ -425,6 +468,199 @@ TEST_P(AuthStore, TransactionsGoThroughTransactionOper) {
     EXPECT_EQ(Traced("enter TransactionOper (").size(), before + 2) << c.name;
   }
   ZetoHostLogSetLevel(level);
+}
+
+// Registering stops at the first user whose row cannot be written: the
+// done list names the users before it. A user group listed twice is written
+// once, the second time traced as there.
+TEST_P(AuthStore, ARegistrationStopsAtItsFirstFailure) {
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "InventoryDB");
+  std::string err;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tCustomerAndNmsUser", "insert", "new.iUserID = 12", true, &err))
+      << err;
+  CmdMSG msg;
+  msg.m_usSrcProcId = 3003;
+  msg.m_usSrcHandle = 2;
+  ZetoGnlTask task(nullptr, "ZetoGnlTask");
+  task.SetCurrMsg(&msg);
+  std::list<int> done;
+  EXPECT_NE(TNCustomerMgr::CheckUserAuthorize(0, {11, 12, 13}, &task, done), 0);
+  task.SetCurrMsg(nullptr);  // the message is the test's
+  EXPECT_EQ(done, (std::list<int>{11}));
+  EXPECT_FALSE(Traced("orvane [IMPLEMENT ERROR]A [InsertUserInfo]executeSql failed, errCode(").empty());
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
+
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.customerList.Append()->Set(1);
+  for (int g : {40, 40}) req.userGroupList->Append()->customerId = g;
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt), 0);
+  EXPECT_EQ(Ints(rpt.customerIDList), (std::vector<int>{1}));
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 1);
+  EXPECT_EQ(Traced("[isCustomerAndUserGroupExist] usergroup 40 and custom 1 is exist").size(), 1u);
+}
+
+// A process-registration row (no customer) is no authorisation: the reads
+// of a user's customers do not take it for a customer. Withdrawing a user's
+// authorisations removes every row of the user, its registrations too.
+TEST_P(AuthStore, ARegistrationRowIsNoAuthorisationAndGoesWithTheWithdrawal) {
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (iUserID, iProcID, iProcHandle) values (11, 3003, 2)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (1, 11)");
+  std::list<int> ids;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUser(ids, 11), 0);
+  EXPECT_EQ(ids, (std::list<int>{1}));
+  std::set<int> idSet;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUser(idSet, 11), 0);
+  EXPECT_EQ(idSet, (std::set<int>{1}));
+  ids.clear();
+  EXPECT_EQ(TNCustomerMgr::GetCustomerAuthorize(11, ids), 0);
+  EXPECT_EQ(ids, (std::list<int>{1}));
+  std::map<int, std::list<int>> byUser;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(byUser), 0);
+  EXPECT_EQ(byUser[11], (std::list<int>{1}));
+
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(11);
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  ASSERT_EQ(TNCustomerMgr::DeleteCustomerAndUser(req, rpt), 0);
+  EXPECT_EQ(Ints(rpt.customerIDList), (std::vector<int>{1}));
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where iUserID = 11"), 0);
+}
+
+// A request operation or clean-up whose statement fails rolls its
+// transaction back and then traces the failure: at the trace nothing of it
+// is left. The failed statement's code is taken with the operation's name,
+// logged as a warning.
+TEST_P(AuthStore, AFailedWriteIsRolledBackBeforeItsTrace) {
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (1, 5), (2, 6)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (1, 40), (2, 41)");
+  Sql("insert into InventoryDB..tCustomerIsAutoAuthorize (iUserID, isAutoAuthorize) values (5, 0), (6, 0)");
+  asncustomer::AsnCustomerAuthorizeReq req;
+  for (int u : {5, 6}) req.userList.Append()->Set(u);
+  for (int g : {40, 41}) req.userGroupList->Append()->customerId = g;
+  req.customerList.Append()->Set(9);
+  *req.autoAuthorize = 1;
+  qcustomer::QAsnDeleteCustomerRpt deleted;
+  for (int c : {1, 2}) deleted.customerIDList.Append()->Set(c);
+  struct Case {
+    const char* what;
+    const char* table;
+    const char* op;
+    const char* when;  // the rows whose statement fails
+    std::function<int()> run;
+    const char* trace;  // the failure's trace
+    const char* context;
+    const char* query;  // at the trace: what the operation had changed, as before it
+    int64_t before;
+  };
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  const std::vector<Case> cases = {
+      {"InsertCustomerAndUser", "tCustomerAndNmsUser", "insert", "new.iUserID = 6",
+       [&] { return TNCustomerMgr::InsertCustomerAndUser(req, rpt); },
+       "[BatchInsertCustomerAndUser__WrapSql]execute fail", "TNCustomerMgr::BatchInsertCustomerAndUser",
+       "select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = 9", 0},
+      {"InsertCustomerAndUserGroup", "tCustomerAndNmsUserGroup", "insert", "new.iUserGroupID = 41",
+       [&] { return TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt); },
+       "[TNCustomerMgr::InsertCustomerAndUserGroup]execute fail", "TNCustomerMgr::InsertCustomerAndUserGroup",
+       "select count(*) from InventoryDB..tCustomerAndNmsUserGroup where cCustomerID = 9", 0},
+      {"InsertisAutoAuthorizeAndUser", "tCustomerIsAutoAuthorize", "insert", "new.iUserID = 6",
+       [&] { return TNCustomerMgr::InsertisAutoAuthorizeAndUser(req); },
+       "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]execute fail", "TNCustomerMgr::InsertisAutoAuthorizeAndUser",
+       "select count(*) from InventoryDB..tCustomerIsAutoAuthorize where isAutoAuthorize = 1", 0},
+      {"DeleteCustomerAndUser", "tCustomerAndNmsUser", "delete", "old.iUserID = 6",
+       [&] { return TNCustomerMgr::DeleteCustomerAndUser(req, rpt); },
+       "[TNCustomerMgr::DeleteCustomerAndUser]1 execute del user(6) fail,error(",
+       "TNCustomerMgr::DeleteCustomerAndUser",
+       "select count(*) from InventoryDB..tCustomerAndNmsUser where iUserID = 5", 1},
+      {"DeleteCustomerAndUserGroup", "tCustomerAndNmsUserGroup", "delete", "old.iUserGroupID = 41",
+       [&] { return TNCustomerMgr::DeleteCustomerAndUserGroup(req, rpt); },
+       "[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(41) fail,error(",
+       "TNCustomerMgr::DeleteCustomerAndUserGroup",
+       "select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 40", 1},
+      {"DeleteAutoAuthorizeAndUser", "tCustomerIsAutoAuthorize", "delete", "old.iUserID = 6",
+       [&] { return TNCustomerMgr::DeleteAutoAuthorizeAndUser(req); },
+       "[TNCustomerMgr::DeleteAutoAuthorizeAndUser]1 execute del user(6) fail,error(",
+       "TNCustomerMgr::DeleteAutoAuthorizeAndUser",
+       "select count(*) from InventoryDB..tCustomerIsAutoAuthorize where iUserID = 5", 1},
+      {"DeleteCustomerAndNmsUserByCustomer", "tCustomerAndNmsUser", "delete", "old.cCustomerID = 2",
+       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(deleted); },
+       "[TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer]1 execute del customer(2) fail,error(",
+       "TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer",
+       "select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = 1", 1},
+      {"DeleteCustomerAndNmsUsergroupByCustomer", "tCustomerAndNmsUserGroup", "delete", "old.cCustomerID = 2",
+       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(deleted); },
+       "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]1 execute del customer(2) fail,error(",
+       "TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer",
+       "select count(*) from InventoryDB..tCustomerAndNmsUserGroup where cCustomerID = 1", 1},
+      {"DeleteCustomerAndNmsUserByUserId", "tCustomerAndNmsUser", "delete", "old.iUserID = 6",
+       [&] {
+         return TNCustomerMgr::DeleteCustomerAndNmsUserByUserId({5, 6});
+       },
+       "[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]1 execute del iUserID(6) fail,error(",
+       "TNCustomerMgr::DeleteCustomerAndNmsUserByUserId",
+       "select count(*) from InventoryDB..tCustomerAndNmsUser where iUserID = 5", 1},
+      {"DeleteCustomerAndNmsUsergroupByUserGroupId", "tCustomerAndNmsUserGroup", "delete", "old.iUserGroupID = 41",
+       [&] {
+         return TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId({40, 41});
+       },
+       "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId]1 execute del iUserGroupID(41) fail,error(",
+       "TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId",
+       "select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 40", 1},
+      {"DeleteAutoAuthorizeAndUserByUserId", "tCustomerIsAutoAuthorize", "delete", "old.iUserID = 6",
+       [&] {
+         return TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId({5, 6});
+       },
+       "[TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId]user(6) error(",
+       "TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId",
+       "select count(*) from InventoryDB..tCustomerIsAutoAuthorize where iUserID = 5", 1},
+  };
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "InventoryDB");
+  orvane_store::SetTraceObserver(WatchingObserver);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string err;
+    ASSERT_TRUE(tolva_test::SetFailTrigger(target, c.table, c.op, c.when, true, &err)) << err;
+    Watched() = Watch{c.trace, c.query};
+    EXPECT_NE(c.run(), 0);
+    EXPECT_EQ(Watched().seen, c.before);
+    EXPECT_EQ(Scalar(c.query), c.before);
+    EXPECT_LE(1u, TracedExactly(c.context));
+    ASSERT_TRUE(tolva_test::SetFailTrigger(target, c.table, c.op, c.when, false, &err)) << err;
+  }
+}
+
+// A begin or commit refused without a code of its own answers the data
+// layer's failure of a statement, never 0; a refused one with a code answers
+// that code. Both are traced.
+TEST_P(AuthStore, ARefusedBeginOrCommitIsAFailure) {
+  struct Case {
+    const char* what;
+    int status;
+    int64_t code;  // 0: none
+    bool begin;
+    int answer;
+  };
+  const int statement = static_cast<int>(dao::DAO_ERR_STATEMENT);
+  const std::vector<Case> cases = {
+      {"begin refused without a code", 1, 0, true, statement},
+      {"commit refused without a code", 1, 0, false, statement},
+      {"begin refused with a code", 1, 77, true, 77},
+      {"commit done", 0, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dao::CExecStatus st;
+    if (c.code != 0) st.SetError(c.code, "refused");
+    st.m_iStatus = c.status;
+    utiltest::HostTraced().Clear();
+    EXPECT_EQ(orvane_store::TransactionCode(st, c.begin), c.answer);
+    const std::string line =
+        "[TransactionOper]error. " + std::to_string(c.answer) + ", isBegin=" + std::to_string(c.begin ? 1 : 0);
+    EXPECT_EQ(c.answer != 0, TracedExactly(line) != 0);
+    EXPECT_EQ(c.answer != 0, !Traced("[TransactionOper]error. ").empty());
+  }
 }
 
 TEST(AuthRecords, DescriptionsNameTheColumnsOfTheStatements) {

@@ -3,6 +3,9 @@
 // nothing, and the database module refuses customer writes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <list>
+
 #include "CmdMSG.h"
 #include "OrvaneTestEnv.h"
 #include "ZetoHostLog.h"
@@ -64,35 +67,94 @@ TEST_P(SwitchOff, ReadsSeeNothingWritesChangeNothing) {
 }
 
 // The authorisation requests trace the texts of their checks and reads; they
-// write nothing and report nothing written.
+// write nothing and report nothing written: the users of a request are
+// reported, no customer is.
 TEST_P(SwitchOff, ChecksOfAuthorisationRequestsAreTraced) {
   ASSERT_FALSE(IsEnableXDAOCode());
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (3, 7)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (3, 40)");
   const int level = ZetoHostLogGetLevel();
   ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
   asncustomer::AsnCustomerAuthorizeReq req;
   req.userList.Append()->Set(7);
   req.userGroupList->Append()->customerId = 40;
-  req.customerList.Append()->Set(3);
+  for (int c : {3, 4}) req.customerList.Append()->Set(c);
   *req.autoAuthorize = 1;
-  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  qcustomer::QAsnCustomerAuthorizeRpt ins, rpt;
+  EXPECT_EQ(0, TNCustomerMgr::InsertCustomerAndUser(req, ins));
   EXPECT_EQ(0, TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt));
   EXPECT_EQ(0, TNCustomerMgr::InsertisAutoAuthorizeAndUser(req));
   qcustomer::QAsnCustomerAuthorizeRpt del, delGroup;
   EXPECT_EQ(0, TNCustomerMgr::DeleteCustomerAndUser(req, del));
   EXPECT_EQ(0, TNCustomerMgr::DeleteCustomerAndUserGroup(req, delGroup));
   ZetoHostLogSetLevel(level);
+  EXPECT_FALSE(Traced("select distinct cCustomerID,iUserID,iProcID,iProcHandle from tCustomerAndNmsUser").empty());
   EXPECT_FALSE(Traced("select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID").empty());
   EXPECT_FALSE(Traced("[TNCustomerMgr::GetAllCustomerAndUser]executeSql map end,err=0").empty());
   EXPECT_FALSE(
       Traced("select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID").empty());
-  EXPECT_EQ(del.customerIDList.Count(), 0u);
-  EXPECT_EQ(delGroup.customerIDList.Count(), 0u);
-  EXPECT_EQ(rpt.customerIDList.Count(), 0u);
+  EXPECT_FALSE(Traced("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(40)").empty());
+  struct Reported {
+    const char* what;
+    const qcustomer::QAsnCustomerAuthorizeRpt& rpt;
+    size_t users;
+  };
+  for (const Reported& r :
+       {Reported{"InsertCustomerAndUser", ins, 1}, Reported{"InsertCustomerAndUserGroup", rpt, 0},
+        Reported{"DeleteCustomerAndUser", del, 1}, Reported{"DeleteCustomerAndUserGroup", delGroup, 0}}) {
+    EXPECT_EQ(r.rpt.customerIDList.Count(), 0u) << r.what;
+    ASSERT_EQ(r.rpt.userIDList.Count(), r.users) << r.what;
+    if (r.users != 0) EXPECT_EQ(static_cast<int>(*r.rpt.userIDList.begin()), 7) << r.what;
+  }
   EXPECT_FALSE(Traced("tCustomerAndNmsUserGroup").empty());
   EXPECT_FALSE(Traced("where cCustomerID = 3 and iUserGroupID = 40").empty());
   EXPECT_FALSE(Traced("where iUserID = 7 and isAutoAuthorize = 1").empty());
-  EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"));
+  EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"));
+  EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"));
   EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerIsAutoAuthorize"));
+}
+
+// The request operations and the clean-ups still begin and commit their
+// transaction through TransactionOper; their statements are not run.
+TEST_P(SwitchOff, TransactionsAreBegunAndCommitted) {
+  ASSERT_FALSE(IsEnableXDAOCode());
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (1, 5)");
+  const int level = ZetoHostLogGetLevel();
+  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(5);
+  req.customerList.Append()->Set(2);
+  req.userGroupList->Append()->customerId = 40;
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  qcustomer::QAsnDeleteCustomerRpt deleted;
+  deleted.customerIDList.Append()->Set(1);
+  const std::list<int> users = {5};
+  const struct {
+    const char* name;
+    std::function<int()> run;
+  } cases[] = {
+      {"InsertCustomerAndUser", [&] { return TNCustomerMgr::InsertCustomerAndUser(req, rpt); }},
+      {"InsertCustomerAndUserGroup", [&] { return TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt); }},
+      {"InsertisAutoAuthorizeAndUser", [&] { return TNCustomerMgr::InsertisAutoAuthorizeAndUser(req); }},
+      {"DeleteCustomerAndUser", [&] { return TNCustomerMgr::DeleteCustomerAndUser(req, rpt); }},
+      {"DeleteCustomerAndUserGroup", [&] { return TNCustomerMgr::DeleteCustomerAndUserGroup(req, rpt); }},
+      {"DeleteAutoAuthorizeAndUser", [&] { return TNCustomerMgr::DeleteAutoAuthorizeAndUser(req); }},
+      {"DeleteCustomerAndNmsUserByCustomer",
+       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(deleted); }},
+      {"DeleteCustomerAndNmsUsergroupByCustomer",
+       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(deleted); }},
+      {"DeleteCustomerAndNmsUserByUserId", [&] { return TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(users); }},
+      {"DeleteCustomerAndNmsUsergroupByUserGroupId",
+       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId(users); }},
+      {"DeleteAutoAuthorizeAndUserByUserId", [&] { return TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId(users); }},
+  };
+  for (const auto& c : cases) {
+    const size_t before = Traced("enter TransactionOper (").size();
+    EXPECT_EQ(c.run(), 0) << c.name;
+    EXPECT_EQ(Traced("enter TransactionOper (").size(), before + 2) << c.name;
+  }
+  ZetoHostLogSetLevel(level);
+  EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"));
 }
 
 // Registering and unregistering client processes run no statement; every

@@ -22,15 +22,17 @@ namespace {
 
 constexpr size_t kBatch = 1000;
 
-// Runs a read of one integer column with one bound value (or none); its text
-// (`text`, or the statement's with its values) goes to the function trace.
+// Runs a read of one integer column with one bound value (or none) for the
+// operation `func`; its text (`text`, or the statement's with its values)
+// goes to the function trace.
 template <class P>
-int ReadInts(OrigFuncTraceGuard& guard, const char* stmt, const char* text, const P& param, std::vector<int>& out) {
+int ReadInts(OrigFuncTraceGuard& guard, const char* func, const char* stmt, const char* text, const P& param,
+             std::vector<int>& out) {
   dao::CSqlSession s;
   guard.TraceSql(text != nullptr ? std::string(text) : Joined(s, stmt, param));
   if (!IsEnableXDAOCode()) return 0;
   dao::CExecResult r;
-  int rc = Code(s.Select(G(stmt), param, r));
+  int rc = Code(s.Select(G(stmt), param, r), func);
   if (rc != 0) return rc;
   while (r.FetchNextRow()) {
     int v = 0;
@@ -42,10 +44,11 @@ int ReadInts(OrigFuncTraceGuard& guard, const char* stmt, const char* text, cons
 
 // The count a query answers; `rc` the query's code (ORVANE_ERR_DB when it
 // answered no row). Its text goes to the function trace.
-int Count(OrigFuncTraceGuard& guard, dao::CSqlSession& s, const char* stmt, const dao::CParamSet& p, int& rc) {
+int Count(OrigFuncTraceGuard& guard, const char* func, dao::CSqlSession& s, const char* stmt, const dao::CParamSet& p,
+          int& rc) {
   guard.TraceSql(Joined(s, stmt, p));
   dao::CExecResult r;
-  rc = Code(s.Select(G(stmt), p, r));
+  rc = Code(s.Select(G(stmt), p, r), func);
   if (rc == 0 && !r.FetchNextRow()) rc = static_cast<int>(ORVANE_ERR_DB);
   int n = 0;
   if (rc == 0) r >> n;
@@ -58,42 +61,32 @@ int Count(OrigFuncTraceGuard& guard, dao::CSqlSession& s, const char* stmt, cons
 int JoinCount(OrigFuncTraceGuard& guard, dao::CSqlSession& s, const char* stmt, const char* func,
               const dao::CParamSet& p, int& rc) {
   std::string sql;
-  rc = Code(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, G(stmt), p, sql));
+  rc = Code(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, G(stmt), p, sql), func);
   if (rc != 0) return 0;
   guard.TraceSql(sql);
   dao::CExecResult r;
   rc = Code(impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, dao::AutoAssembleSqlID(__FILE__, func, __LINE__),
-                                                                  dao::SQL_TYPE_SELECT, sql, dao::no_param, r));
+                                                                  dao::SQL_TYPE_SELECT, sql, dao::no_param, r),
+            func);
   if (rc == 0 && !r.FetchNextRow()) rc = static_cast<int>(ORVANE_ERR_DB);
   int n = 0;
   if (rc == 0) r >> n;
   return n;
 }
 
-// The code of a begin or commit, traced when it failed (a refused step
-// without a code of its own is never taken for a success).
-int TransactionCode(const dao::CExecStatus& st, bool begin) {
-  int rc = Code(st);
-  if (rc == 0 && !st.IsOK()) rc = static_cast<int>(dao::DAO_ERR_STATEMENT);
-  if (rc != 0) Trace("[TransactionOper]error. %d, isBegin=%d", rc, begin ? 1 : 0);
-  return rc;
-}
-
 // Begins and commits through TransactionOper; `failed(begin, code)` traces a
-// failed begin or commit. The first failure of `body` rolls back (unless the
-// body already did) and is returned.
+// failed begin or commit. `body` rolls the session back at its first failure,
+// before that failure's trace, and answers its code, which is returned (a
+// failed commit has ended the transaction).
 template <class F, class T>
 int WithTransactionOper(dao::CSqlSession& s, F body, T failed) {
   if (int rc = TransactionOper(s, true)) {
     failed(true, rc);
     return rc;
   }
-  int rc = body();
-  if (rc == 0) {
-    rc = TransactionOper(s, false);
-    if (rc != 0) failed(false, rc);
-  }
-  if (rc != 0 && s.InTransaction()) s.Rollback();
+  if (int rc = body()) return rc;
+  const int rc = TransactionOper(s, false);
+  if (rc != 0) failed(false, rc);
   return rc;
 }
 
@@ -105,11 +98,12 @@ struct TxTexts {
   const char* commit;
 };
 
-// Begin, run, commit; the first failure rolls back and is returned. A
-// failed begin or commit is traced with its text and code.
+// Begin, run, commit; the body rolls back at its first failure and its code
+// is returned. A failed begin or commit is traced with its text and code.
+// With statements off the transaction is still begun and committed; the body
+// runs none of its statements.
 template <class F>
 int InTransaction(const TxTexts& t, F body) {
-  if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
   return WithTransactionOper(
       s, [&] { return body(s); },
@@ -141,7 +135,9 @@ int DeleteEach(const TxTexts& t, const char* stmt, const char* fmt, const L& ids
   OrigFuncTraceGuard guard(__FILE__, __LINE__, t.func);
   return InTransaction(t, [&](dao::CSqlSession& s) {
     for (int id : ids) {
-      if (int rc = Code(s.Delete(G(stmt), id))) {
+      if (!IsEnableXDAOCode()) continue;  // statements off: nothing deleted
+      if (int rc = Code(s.Delete(G(stmt), id), t.func)) {
+        s.Rollback();
         Trace(fmt, id, rc);
         return rc;
       }
@@ -152,6 +148,13 @@ int DeleteEach(const TxTexts& t, const char* stmt, const char* fmt, const L& ids
 
 }  // namespace
 
+int orvane_store::TransactionCode(const dao::CExecStatus& st, bool begin) {
+  int rc = Code(st, "TransactionOper");
+  if (rc == 0 && !st.IsOK()) rc = static_cast<int>(dao::DAO_ERR_STATEMENT);
+  if (rc != 0) Trace("[TransactionOper]error. %d, isBegin=%d", rc, begin ? 1 : 0);
+  return rc;
+}
+
 int TransactionOper(dao::CSqlSession& session, bool begin) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TransactionOper");
   return TransactionCode(begin ? session.BeginTransaction() : session.Commit(), begin);
@@ -160,7 +163,8 @@ int TransactionOper(dao::CSqlSession& session, bool begin) {
 int TNCustomerMgr::GetAllCustomerIDByUser(std::list<int>& out, int userId) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerIDByUser");
   std::vector<int> v;
-  int rc = ReadInts(guard, "GetAllCustomerIDByUser__ExecSql", nullptr, userId, v);
+  int rc =
+      ReadInts(guard, "TNCustomerMgr::GetAllCustomerIDByUser", "GetAllCustomerIDByUser__ExecSql", nullptr, userId, v);
   if (rc != 0) Trace("[GetAllCustomerByUser]executeSql error=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
@@ -169,7 +173,8 @@ int TNCustomerMgr::GetAllCustomerIDByUser(std::list<int>& out, int userId) {
 int TNCustomerMgr::GetAllCustomerIDByUser(std::set<int>& out, int userId) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerIDByUser");
   std::vector<int> v;
-  int rc = ReadInts(guard, "GetAllCustomerIDByUser__ExecSql", nullptr, userId, v);
+  int rc =
+      ReadInts(guard, "TNCustomerMgr::GetAllCustomerIDByUser", "GetAllCustomerIDByUser__ExecSql", nullptr, userId, v);
   if (rc != 0) Trace("[GetAllCustomerByUser]executeSql error=%d", rc);
   out.insert(v.begin(), v.end());
   return rc;
@@ -179,7 +184,8 @@ int TNCustomerMgr::GetAllCustomerIDByUsergroup(std::list<int>& out, int userGrou
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerIDByUsergroup");
   out.clear();
   std::vector<int> v;
-  int rc = ReadInts(guard, "GetAllCustomerIDByUsergroup__ExecSql", nullptr, userGroupId, v);
+  int rc = ReadInts(guard, "TNCustomerMgr::GetAllCustomerIDByUsergroup", "GetAllCustomerIDByUsergroup__ExecSql",
+                    nullptr, userGroupId, v);
   if (rc != 0) Trace("[GetAllCustomerByUser]executeSql error=%d", rc);
   out.assign(v.begin(), v.end());
   return rc;
@@ -188,7 +194,8 @@ int TNCustomerMgr::GetAllCustomerIDByUsergroup(std::list<int>& out, int userGrou
 int TNCustomerMgr::GetIsAutoAuthorizeandUser(int userId, std::list<int>& out) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetIsAutoAuthorizeandUser");
   std::vector<int> v;
-  int rc = ReadInts(guard, "GetIsAutoAuthorizeandUser__ExecSql", nullptr, userId, v);
+  int rc = ReadInts(guard, "TNCustomerMgr::GetIsAutoAuthorizeandUser", "GetIsAutoAuthorizeandUser__ExecSql", nullptr,
+                    userId, v);
   if (rc != 0) Trace("[GetIsAutoAuthorizeandUser]executeSql err=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
@@ -198,7 +205,7 @@ int TNCustomerMgr::GetAllUserIsAutoAuthorize(std::list<int>& out) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllUserIsAutoAuthorize");
   std::vector<int> v;
   int rc =
-      ReadInts(guard, "GetAllUserIsAutoAuthorize__ExecSql",
+      ReadInts(guard, "TNCustomerMgr::GetAllUserIsAutoAuthorize", "GetAllUserIsAutoAuthorize__ExecSql",
                "select distinct iUserID from tCustomerIsAutoAuthorize where isAutoAuthorize = 1", dao::no_param, v);
   if (rc != 0) Trace("[GetAllUserIsAutoAuthorize]executeSql err=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
@@ -211,7 +218,8 @@ int TNCustomerMgr::GetAllCustomerAndUser(std::list<strCustomAndUser>& out) {
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
   dao::CExecResult r;
-  int rc = Code(s.Select(G("GetAllCustomerAndUser__ExecSql"), dao::no_param, r));
+  int rc =
+      Code(s.Select(G("GetAllCustomerAndUser__ExecSql"), dao::no_param, r), "TNCustomerMgr::GetAllCustomerAndUser");
   if (rc != 0) {
     Trace("[GetAllCustomerAndUser]executeSql err=%d", rc);
     return rc;
@@ -225,12 +233,13 @@ int TNCustomerMgr::GetAllCustomerAndUser(std::list<strCustomAndUser>& out) {
 }
 
 namespace {
-int ReadMap(OrigFuncTraceGuard& guard, const char* stmt, const char* text, std::map<int, std::list<int>>& out) {
+int ReadMap(OrigFuncTraceGuard& guard, const char* func, const char* stmt, const char* text,
+            std::map<int, std::list<int>>& out) {
   guard.TraceSql(text);
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
   dao::CExecResult r;
-  int rc = Code(s.Select(G(stmt), dao::no_param, r));
+  int rc = Code(s.Select(G(stmt), dao::no_param, r), func);
   if (rc != 0) return rc;
   while (r.FetchNextRow()) {
     int k = 0, v = 0;
@@ -244,7 +253,7 @@ int ReadMap(OrigFuncTraceGuard& guard, const char* stmt, const char* text, std::
 int TNCustomerMgr::GetAllCustomerAndUser(std::map<int, std::list<int>>& out) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerAndUser");
   Trace("[TNCustomerMgr::GetAllCustomerAndUser]executeSql map begin");
-  int rc = ReadMap(guard, "GetAllCustomerAndUser_2__ExecSql",
+  int rc = ReadMap(guard, "TNCustomerMgr::GetAllCustomerAndUser", "GetAllCustomerAndUser_2__ExecSql",
                    "select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID", out);
   Trace("[TNCustomerMgr::GetAllCustomerAndUser]executeSql map end,err=%d", rc);
   return rc;
@@ -253,7 +262,7 @@ int TNCustomerMgr::GetAllCustomerAndUser(std::map<int, std::list<int>>& out) {
 int TNCustomerMgr::GetAllCustomerAndUserGroup(std::map<int, std::list<int>>& out) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerAndUserGroup");
   int rc =
-      ReadMap(guard, "GetAllCustomerAndUserGroup__ExecSql",
+      ReadMap(guard, "TNCustomerMgr::GetAllCustomerAndUserGroup", "GetAllCustomerAndUserGroup__ExecSql",
               "select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID", out);
   Trace("[TNCustomerMgr::GetAllCustomerAndUserGroup]executeSql map end,err=%d", rc);
   return rc;
@@ -269,7 +278,7 @@ bool TNCustomerMgr::isCustomerAndUserExist(int userId) {
     return false;
   }
   int rc = 0;
-  int n = Count(guard, s, "isCustomerAndUserExist_3__ExecSql", p, rc);
+  int n = Count(guard, "TNCustomerMgr::isCustomerAndUserExist", s, "isCustomerAndUserExist_3__ExecSql", p, rc);
   if (rc != 0) Trace("[isCustomerAndUserExist]query user %d there is an error", userId);
   return rc == 0 && n > 0;
 }
@@ -285,7 +294,7 @@ bool TNCustomerMgr::isCustomerAndUserExist(int customerId, int userId) {
     return false;
   }
   int rc = 0;
-  int n = Count(guard, s, "isCustomerAndUserExist_2__ExecSql", p, rc);
+  int n = Count(guard, "TNCustomerMgr::isCustomerAndUserExist", s, "isCustomerAndUserExist_2__ExecSql", p, rc);
   if (rc != 0) Trace("[isCustomerAndUserExist]query custom %d and user %d there is an error", customerId, userId);
   return rc == 0 && n > 0;
 }
@@ -295,9 +304,10 @@ int TNCustomerMgr::GetCustomerAuthorize(int userId, std::list<int>& out) {
   if (ZetoCommonDBUtility::Instance() == nullptr) return -1;
   std::vector<int> v;
   int rc = ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(userId))
-               ? ReadInts(guard, "GetCustomerAuthorize__ExecSql__branch_0", "select cCustomerID from tCustomer",
-                          dao::no_param, v)
-               : ReadInts(guard, "GetCustomerAuthorize__ExecSql__branch_1", nullptr, userId, v);
+               ? ReadInts(guard, "TNCustomerMgr::GetCustomerAuthorize", "GetCustomerAuthorize__ExecSql__branch_0",
+                          "select cCustomerID from tCustomer", dao::no_param, v)
+               : ReadInts(guard, "TNCustomerMgr::GetCustomerAuthorize", "GetCustomerAuthorize__ExecSql__branch_1",
+                          nullptr, userId, v);
   if (rc != 0) Trace("[GetCustomerAuthorize]executeSql err=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
@@ -308,7 +318,7 @@ int Insert(OrigFuncTraceGuard& guard, const char* stmt, const dao::CParamSet& p,
   dao::CSqlSession s;
   guard.TraceSql(Joined(s, stmt, p));
   if (!IsEnableXDAOCode()) return 0;
-  int rc = Code(s.Insert(G(stmt), p));
+  int rc = Code(s.Insert(G(stmt), p), "TNCustomerMgr::InsertUserInfo");
   if (rc != 0) ImplementError(what, rc);
   return rc;
 }
@@ -370,7 +380,7 @@ int TNCustomerMgr::InsertCustomerUserGroup(const std::map<int, std::list<int>>& 
       p.Set("in_iterMap_first", V(g.first));
       guard.TraceSql(Joined(s, "InsertCustomerUserGroup__ExecSql", p));
       if (!IsEnableXDAOCode()) continue;
-      last = Code(s.Insert(G("InsertCustomerUserGroup__ExecSql"), p));
+      last = Code(s.Insert(G("InsertCustomerUserGroup__ExecSql"), p), "TNCustomerMgr::InsertCustomerUserGroup");
       if (last != 0) Trace("[TNCustomerMgr::InsertCustomerUserGroup]executeSql error(%d)", last);
     }
   return last;
@@ -389,7 +399,7 @@ int DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>
     // Statements off: the delete is not run and the user counts as handled,
     // as a registration does.
     if (IsEnableXDAOCode())
-      if (int rc = Code(s.Delete(G("DelUserInfoDB__ExecSql"), p))) return rc;
+      if (int rc = Code(s.Delete(G("DelUserInfoDB__ExecSql"), p), "DelUserInfoDB")) return rc;
     done.push_back(u);
   }
   return 0;
@@ -460,6 +470,11 @@ int TNCustomerMgr::BatchInsertCustomerAndUser(dao::CSqlSession& s, const asncust
   const bool exhausted = list.CurrNode() == nullptr || list.CurrNode() == list.LastNode();
   if (customers.size() < kBatch && !exhausted) return 0;
   if (customers.empty()) return 0;
+  if (!IsEnableXDAOCode()) {  // statements off: nothing written, so nothing reported
+    customers.clear();
+    users.clear();
+    return 0;
+  }
   // The pending pairs in one statement with both vectors, inside the
   // caller's transaction.
   std::vector<dao::CDbValue> c, u;
@@ -470,7 +485,8 @@ int TNCustomerMgr::BatchInsertCustomerAndUser(dao::CSqlSession& s, const asncust
   dao::CParamSet p;
   p.Set("varvecCustomID", dao::CParamValue::List(std::move(c)));
   p.Set("varvecUserID", dao::CParamValue::List(std::move(u)));
-  const int rc = Code(s.Insert(G("BatchInsertCustomerAndUser__WrapSql"), p));
+  const int rc =
+      Code(s.Insert(G("BatchInsertCustomerAndUser__WrapSql"), p), "TNCustomerMgr::BatchInsertCustomerAndUser");
   if (rc != 0) {
     s.Rollback();
     ImplementError("[BatchInsertCustomerAndUser__WrapSql]execute fail", rc);
@@ -512,7 +528,6 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
     return rc;
   }
   std::set<strCustomAndUser> existing(rows.begin(), rows.end());
-  if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
   return WithTransactionOper(
       s,
@@ -539,7 +554,6 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerAndUserGroup");
   auto body = [&](dao::CSqlSession& s) {
-    if (!req.userGroupList) return 0;
     for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
       int group = static_cast<int>((*g).customerId);
       for (auto c = req.customerList.begin(); c != req.customerList.end(); ++c) {
@@ -552,7 +566,9 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
         dao::CParamSet p;
         p.Set("iCustomID", V(customer));
         p.Set("iUserGroupId", V(group));
-        if (int rc = Code(s.Insert(G("InsertCustomerAndUserGroup__WrapSql"), p))) {
+        if (int rc = Code(s.Insert(G("InsertCustomerAndUserGroup__WrapSql"), p),
+                          "TNCustomerMgr::InsertCustomerAndUserGroup")) {
+          s.Rollback();
           ImplementError("[TNCustomerMgr::InsertCustomerAndUserGroup]execute fail", rc);
           return rc;
         }
@@ -561,10 +577,6 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
     }
     return 0;
   };
-  if (!IsEnableXDAOCode()) {
-    dao::CSqlSession s;
-    return body(s);
-  }
   const TxTexts texts = {"TNCustomerMgr::InsertCustomerAndUserGroup",
                          "[TNCustomerMgr::InsertCustomerAndUserGroup]1 TransactionOper fail",
                          "[TNCustomerMgr::InsertCustomerAndUserGroup]2 TransactionOper fail"};
@@ -588,17 +600,15 @@ int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAu
         continue;
       }
       if (!IsEnableXDAOCode()) continue;  // statements off: the count's text traced, nothing written
-      if (int rc = Code(s.Insert(G("InsertisAutoAuthorizeAndUser__WrapSql"), q))) {
+      if (int rc = Code(s.Insert(G("InsertisAutoAuthorizeAndUser__WrapSql"), q),
+                        "TNCustomerMgr::InsertisAutoAuthorizeAndUser")) {
+        s.Rollback();
         ImplementError("[TNCustomerMgr::InsertisAutoAuthorizeAndUser]execute fail", rc);
         return rc;
       }
     }
     return 0;
   };
-  if (!IsEnableXDAOCode()) {
-    dao::CSqlSession s;
-    return body(s);
-  }
   return InTransaction({"TNCustomerMgr::InsertisAutoAuthorizeAndUser",
                         "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]1 TransactionOper fail",
                         "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]2 TransactionOper fail"},
@@ -608,10 +618,6 @@ int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAu
 int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::DeleteCustomerAndUser");
-  if (!IsEnableXDAOCode()) {  // statements off: the read's text traced, nothing withdrawn
-    std::map<int, std::list<int>> none;
-    return GetAllCustomerAndUser(none);
-  }
   return InTransaction(
       {"TNCustomerMgr::DeleteCustomerAndUser", "[TNCustomerMgr::DeleteCustomerAndUser]1 TransactionOper fail",
        "[TNCustomerMgr::DeleteCustomerAndUser]2 TransactionOper fail"},
@@ -619,6 +625,7 @@ int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorize
         // The report names every customer withdrawn: without it nothing is.
         std::map<int, std::list<int>> all;
         if (int rc = GetAllCustomerAndUser(all)) {
+          s.Rollback();
           Trace(
               "[TNCustomerMgr::DeleteCustomerAndUser]read of the users' customers (GetAllCustomerAndUser) failed, "
               "error(%d): nothing withdrawn",
@@ -635,7 +642,10 @@ int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorize
         for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
           int user = static_cast<int>(*it);
           rpt.userIDList.Append()->Set(user);
-          if (int rc = Code(s.Delete(G("DeleteCustomerAndUser__WrapSql"), user))) {
+          if (!IsEnableXDAOCode()) continue;  // statements off: nothing withdrawn
+          if (int rc =
+                  Code(s.Delete(G("DeleteCustomerAndUser__WrapSql"), user), "TNCustomerMgr::DeleteCustomerAndUser")) {
+            s.Rollback();
             Trace("[TNCustomerMgr::DeleteCustomerAndUser]1 execute del user(%d) fail,error(%d)", user, rc);
             return rc;
           }
@@ -647,10 +657,6 @@ int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorize
 int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::DeleteCustomerAndUserGroup");
-  if (!IsEnableXDAOCode()) {  // statements off: the read's text traced, nothing withdrawn
-    std::map<int, std::list<int>> none;
-    return GetAllCustomerAndUserGroup(none);
-  }
   const TxTexts texts = {"TNCustomerMgr::DeleteCustomerAndUserGroup",
                          "[TNCustomerMgr::DeleteCustomerAndUserGroup]1 TransactionOper fail",
                          "[TNCustomerMgr::DeleteCustomerAndUserGroup]2 TransactionOper fail"};
@@ -664,6 +670,7 @@ int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
   return InTransaction(texts, [&](dao::CSqlSession& s) {
     std::map<int, std::list<int>> all;
     if (int rc = GetAllCustomerAndUserGroup(all)) {
+      s.Rollback();
       Trace(
           "[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
           "failed, error(%d): nothing withdrawn",
@@ -680,7 +687,10 @@ int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
     for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
       int group = static_cast<int>((*g).customerId);
       Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d)", group);
-      if (int rc = Code(s.Delete(G("DeleteCustomerAndUserGroup__WrapSql"), group))) {
+      if (!IsEnableXDAOCode()) continue;  // statements off: nothing withdrawn
+      if (int rc = Code(s.Delete(G("DeleteCustomerAndUserGroup__WrapSql"), group),
+                        "TNCustomerMgr::DeleteCustomerAndUserGroup")) {
+        s.Rollback();
         Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d) fail,error(%d)", group, rc);
         return rc;
       }

@@ -86,6 +86,8 @@ void ImplementErrorFmt(int64_t code, const char* fmt, ...) {
   ImplementError(buf, code);
 }
 
-int Code(const dao::CExecStatus& st) { return static_cast<int>(Plinth::GetDBErrCode(st, nullptr)); }
+int Code(const dao::CExecStatus& st, const char* context) {
+  return static_cast<int>(Plinth::GetDBErrCode(st, context));
+}
 
 }  // namespace orvane_store

@@ -33,7 +33,14 @@ inline dao::CParamValue V(int32_t i) { return dao::CParamValue(dao::ToDbValue(i)
 // The statement's name with the common prefix.
 inline std::string G(const char* name) { return std::string("GlobalDAO::") + name; }
 
-int Code(const dao::CExecStatus& st);
+// The statement's error code; a failure also logs `context` (the calling
+// operation's name; null: nothing) as a warning.
+int Code(const dao::CExecStatus& st, const char* context = nullptr);
+
+// The code of a begin (`begin`) or commit of TransactionOper, traced when it
+// failed. A refused step without a code of its own answers
+// dao::DAO_ERR_STATEMENT: it is never taken for a success.
+int TransactionCode(const dao::CExecStatus& st, bool begin);
 
 // The text of a named statement (its name without the common prefix) with
 // its values written in, for a function trace; the name when it cannot be
