@@ -560,6 +560,10 @@ TEST(FileUtils, FiltersPrefixesAndFolders) {
   GetAllFiles(dir.File("p/c"), FilterNotLog, files, true);
   std::sort(files.begin(), files.end());
   EXPECT_EQ((std::vector<std::string>{dir.File("p/c/backup_20240101_000000/h.gz"), dir.File("p/c/g.gz")}), files);
+  std::vector<std::string> dirs{"/elsewhere/backup_alarm_20240101_000000", "/elsewhere/kept_20240101_000000"};
+  GetDirectionsByPrefix(dir.File("p/c"), dirs, "backup_");
+  EXPECT_EQ((std::vector<std::string>{dir.File("p/c/backup_20240101_000000")}), dirs)
+      << "the whole list is filtered by the prefix";
   RemoveDirection(dir.File("p/c/backup_20240101_000000"));
   EXPECT_FALSE(tolva_test::FileExists(dir.File("p/c/backup_20240101_000000")));
 }

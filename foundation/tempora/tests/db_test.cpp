@@ -104,6 +104,34 @@ TEST_P(TemporaDb, NamesAndInLists) {
   EXPECT_EQ(TNMDBI::Str2StrFroInSql({}), "");
 }
 
+TEST_P(TemporaDb, AFailedStatusIsTracedByItsErrorCode) {
+  const std::string head = "\n-----------------DBTools.h++ error ------------------\n status.Message: ";
+  const std::string tail = "\n ------------------ End  -----------------\n ";
+  dao::CExecStatus ok;
+  dao::CExecStatus bare;
+  bare.m_iStatus = 1;  // a status value without an error code
+  dao::CExecStatus failed;
+  failed.SetError(77, "no such table");
+  dao::CExecStatus silent;
+  silent.SetError(78, "");
+  const struct {
+    const char* name;
+    const dao::CExecStatus& status;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"ok", ok, {}},
+      {"code 0", bare, {}},
+      {"message", failed, {head + "no such table\n status.errorCode: 77" + tail}},
+      {"no message", silent, {head + "\n status.errorCode: 78" + tail}},
+  };
+  TNMDBI mdbi;
+  for (const auto& c : cases) {
+    ttest::TraceTap tap;
+    mdbi.XDAOErrorHandler(c.status);
+    EXPECT_EQ(tap.Lines(), c.lines) << c.name;
+  }
+}
+
 TEST_P(TemporaDb, KeySetsUpTo509AreInlineAndLargerOnesUseARealTable) {
   TNMDBI mdbi;
   {

@@ -237,4 +237,20 @@ TEST_F(ReloadTest, AFileThatDoesNotExistYet) {
   EXPECT_EQ(9, v);
 }
 
+TEST(KeyValueFileReload, TheFirstUseLoadsAlsoInTheFirst300SecondsOfTheHostClock) {
+  // The host clock counts from the machine's start: 200 s after it, a fresh
+  // object still loads at its first lookup.
+  zeto::ManualClock clock(zeto::ManualClock::time_point(std::chrono::seconds(200)));
+  zeto::SetClock(&clock);
+  tolva_test::TempDir dir;
+  const std::string file = dir.File("early.cfg");
+  tolva_test::WriteFile(file, "v=5\n");
+  TNReadCfg cfg;
+  cfg.SetFileName(file);
+  int v = 0;
+  EXPECT_TRUE(cfg.GetItemValue("v", v));
+  EXPECT_EQ(5, v);
+  zeto::SetClock(nullptr);
+}
+
 }  // namespace

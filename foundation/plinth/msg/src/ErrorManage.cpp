@@ -52,6 +52,16 @@ struct ErrorManage::Impl {
     }
     return true;
   }
+
+  // Loads the texts of an identifier not cached yet and caches them with
+  // their formats; false when they are not all found.
+  bool LoadAndCache(const std::string& id) {
+    ErrDetail d;
+    if (!Load(id, d)) return false;
+    cache[id] = d;
+    formats[id] = d;
+    return true;
+  }
 };
 
 ErrorManage::ErrorManage() : m_impl(new Impl) {}
@@ -81,16 +91,9 @@ int ErrorManage::AppendError(const std::string& id, Json::Value& out) {
   if (id.empty()) return kNotFound;
   std::unique_lock<std::shared_mutex> w(m_impl->lock);
   auto it = m_impl->cache.find(id);
-  ErrDetail d;
-  int rc = 0;
-  if (it != m_impl->cache.end()) {
-    d = it->second;
-  } else if (m_impl->Load(id, d)) {
-    m_impl->cache[id] = d;
-  } else {
-    d = ErrDetail();
-    rc = kNotFound;
-  }
+  if (it == m_impl->cache.end() && m_impl->LoadAndCache(id)) it = m_impl->cache.find(id);
+  const int rc = it == m_impl->cache.end() ? kNotFound : 0;
+  const ErrDetail d = rc == 0 ? it->second : ErrDetail();
   out["descArgs"].append(d.desc);
   out["detailArgs"].append(d.detail);
   out["reasonArgs"].append(d.reason);
@@ -101,16 +104,16 @@ int ErrorManage::AppendError(const std::string& id, Json::Value& out) {
 
 int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
   std::unique_lock<std::shared_mutex> w(m_impl->lock);
-  auto fmt = m_impl->formats.find(id);
-  if (fmt == m_impl->formats.end()) {
-    ErrDetail d;
-    if (!m_impl->Load(id, d)) {
+  auto it = m_impl->cache.find(id);
+  if (it == m_impl->cache.end()) {
+    if (!m_impl->LoadAndCache(id)) {
       LogProcess::Warn(format("not find exception ID=%s", id.c_str()), Loc("FormatAttr"));
       return kNotFound;
     }
-    fmt = m_impl->formats.emplace(id, d).first;
+    it = m_impl->cache.find(id);
   }
-  auto it = m_impl->cache.emplace(id, fmt->second).first;
+  // Every cached identifier has its formats, loaded with it.
+  const ErrDetail& fmt = m_impl->formats[id];
   std::string ErrDetail::*member = nullptr;
   switch (static_cast<int>(attr)) {
     case ATTR_DESC: member = &ErrDetail::desc; break;
@@ -126,7 +129,7 @@ int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
   char buf[5000];
   va_list ap;
   va_start(ap, attr);
-  int n = vsnprintf(buf, sizeof buf, (fmt->second.*member).c_str(), ap);
+  int n = vsnprintf(buf, sizeof buf, (fmt.*member).c_str(), ap);
   va_end(ap);
   if (n <= 0) return kEmptyText;
   *field = buf;

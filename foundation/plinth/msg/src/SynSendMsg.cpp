@@ -13,6 +13,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
+#include "securec.h"
 
 namespace Plinth {
 namespace {
@@ -52,10 +53,14 @@ int SynSendMsg(const SMsgTarget& target, unsigned long cmdCode, AsnType& request
     msgdetail::Trace("[SynSendMsg] AsnEncode failed.");
     return kEncodeFailed;
   }
-  CmdMSG* msg = ZetoMakeCmdMsg(enc.data(), enc.size());
+  CmdMSG* msg = ZetoAllocCmdMsg(enc.size(), enc.data());
   if (!msg) {
     msgdetail::Trace("[SynSendMsg] allocate memory failed.");
     return kAllocFailed;
+  }
+  if (!enc.empty()) {
+    const errno_t copied = memcpy_s(msg->Body(), enc.size(), enc.data(), enc.size());
+    if (copied != EOK) msgdetail::Trace("memcpy_s failed at line 192 errno: %d", static_cast<int>(copied));
   }
   const uint32_t code = static_cast<uint32_t>(cmdCode);
   msg->m_ucMsgClass = ZETO_MSG_CLASS;

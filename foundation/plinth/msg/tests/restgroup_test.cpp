@@ -201,6 +201,17 @@ TEST(ErrorManage, ParallelArraysAndCache) {
   Json::Value again;
   EXPECT_EQ(0, em->AppendError("E4", again));
   EXPECT_EQ("user bob said", again["reasonArgs"][0].asString());
+  // A cached identifier is not looked up again: a file registered later
+  // changes neither its texts nor the formats FormatAttr uses.
+  std::ofstream(dir.File("e5.res")) << "E5.desc=first %d\nE5.detail=d\nE5.reason=r\nE5.advice=a\n";
+  std::ofstream(dir.File("e5b.res")) << "E5.desc=second %d\n";
+  ASSERT_TRUE(em->InitRes(dir.File("e5.res")));
+  Json::Value e5;
+  EXPECT_EQ(0, em->AppendError("E5", e5));
+  ASSERT_TRUE(em->InitRes(dir.File("e5b.res")));
+  EXPECT_EQ(0, em->FormatAttr("E5", Plinth::ATTR_DESC, 3));
+  EXPECT_EQ(0, em->AppendError("E5", e5));
+  EXPECT_EQ("first 3", e5["descArgs"][1].asString());
   Plinth::ErrorManage::Destroy();
   EXPECT_EQ(nullptr, Plinth::ErrorManage::m_pInstance);
 }

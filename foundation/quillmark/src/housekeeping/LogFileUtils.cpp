@@ -1,5 +1,6 @@
 #include "LogFileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -125,11 +126,13 @@ std::string GetDirPrefix(const std::string& path) {
   return name.substr(0, name.size() - 15);
 }
 
+// Lists the folders into `list` itself, then drops every path of the list
+// whose prefix differs, keeping the order of the rest.
 void GetDirectionsByPrefix(const std::string& dir, std::vector<std::string>& list, const std::string& prefix) {
-  std::vector<std::string> all;
-  GetAllDirections(dir, all);
-  for (const auto& d : all)
-    if (GetDirPrefix(d) == prefix) list.push_back(d);
+  GetAllDirections(dir, list);
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [&prefix](const std::string& d) { return GetDirPrefix(d) != prefix; }),
+      list.end());
 }
 
 void RemoveDirection(const std::string& dir) {

@@ -117,7 +117,7 @@ int TNMDBI::CheckDBConnection() const {
 }
 
 void TNMDBI::XDAOErrorHandler(const dao::CExecStatus& status) {
-  if (status.GetErrCode() == 0 && status.IsOK()) return;
+  if (status.GetErrCode() == 0) return;
   std::string text;
   text += "\n-----------------DBTools.h++ error ------------------";
   text += "\n status.Message: " + status.GetErrMsg();
