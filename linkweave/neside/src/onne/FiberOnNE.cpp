@@ -31,15 +31,17 @@ namespace {
 
 constexpr unsigned int kAllFailed = 0x42008120;
 constexpr unsigned int kSomeFailed = 0x42008121;
-constexpr unsigned int kNoToken = 0x42005076;
-
-// The caller and its right to run the command: 0, the refusal (0x42005076
-// for nobody, 0x42005079 for a user without the right). The operation log
-// names the token's user, never the user the request names (0, the system,
-// for a server process).
+// The right check of the command and the caller check: 0, or the right
+// check's code (0x42000042 when the task serves no request, 0x42005079 when
+// refused; a refusal is in the operation log). The caller check refuses with
+// the right check's code what that check lets pass: a client message without
+// a token, a token that does not verify. The operation log names the token's
+// user, never the user the request names (0, the system, for a server
+// process).
 uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, const char* who) {
+  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
   lwcaller::Caller caller;
-  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, kNoToken, &caller);
+  if (rc == 0) rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   user = lwcaller::UserOf(caller);
   if (rc != 0) FiberTrace(1, "%s caller refused", who);
   return rc;
