@@ -14,6 +14,8 @@
 #include "LinkweaveTestEnv.h"
 #include "OnNeUsers.h"
 #include "VUDOProgress.h"
+#include "ZETOCheckAccess.h"
+#include "ZetoSecStore.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
 
@@ -264,6 +266,47 @@ TEST_P(OnNE, CommandsCheckTokenRightAndNEs) {
     }
     EXPECT_EQ(0u, created.createSuccessFiberList.Count() + deleted.deleteSuccessFiberList.Count()) << c.what;
     EXPECT_EQ(0, m_c->Calls("CreateFiberFromNE") + m_c->Calls("DeleteFiberFromNE")) << c.what;
+  }
+}
+
+// The operation log of an entry names the token's user when a client sends
+// the command, whatever user the request names; a server process's request
+// (a message of this process without a token) is logged under the user it
+// names.
+TEST_P(OnNE, OperationLogNamesTheCallersUser) {
+  lwtest::StartProcess();
+  lwtest::OnNeUsers users;
+  const std::string ann = users.Token("ann-" + GetParam(), true, {NE_A, NE_B, NE_P});
+  const std::string ben = users.Token("ben-" + GetParam(), false, {NE_A, NE_B});
+  unsigned int annId = 0, benId = 0;
+  ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(ann, annId));
+  ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(ben, benId));
+  auto records = [](const std::string& name) {
+    std::vector<ZetoAuditRecord> audit;
+    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
+    size_t n = 0;
+    for (const ZetoAuditRecord& a : audit) n += a.userName == name ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::string token;
+    unsigned int requestUser;
+    std::string logged, notLogged;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a client naming another user", ann, benId, "ann-" + GetParam(), "ben-" + GetParam()},
+           {"a server process naming a user", "", benId, "ben-" + GetParam(), "ann-" + GetParam()},
+       }) {
+    const size_t logged = records(c.logged), notLogged = records(c.notLogged);
+    asnfiber::AsnDeleteFiberOnNEReq del;
+    del.userID = static_cast<long>(c.requestUser);
+    AddEntry(del.neFiberList, 51, AdmPort(NE_B, 2), PlainPort());  // nothing to do on the NEs: success
+    auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del, c.token);
+    ASSERT_NE(nullptr, deleted.result->result.get()) << c.what;
+    EXPECT_EQ(0, deleted.result->result.get()->Value()) << c.what;
+    EXPECT_EQ(logged + 1, records(c.logged)) << c.what;
+    EXPECT_EQ(notLogged, records(c.notLogged)) << c.what;
   }
 }
 
