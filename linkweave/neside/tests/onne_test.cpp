@@ -7,11 +7,16 @@
 #include "AdapterTestEnv.h"
 #include "AsnCodec.h"
 #include "AsnFiberNeSide.h"
+#include "CmdMSG.h"
+#include "FiberCmdHandlers.h"
 #include "FiberOnNE.h"
 #include "FiberOperLog.h"
 #include "LinkweaveTestEnv.h"
 #include "OnNeUsers.h"
 #include "VUDOProgress.h"
+#include "ZETOCheckAccess.h"
+#include "ZetoSecStore.h"
+#include "ZetoTask.h"
 #include "asnglobal.h"
 
 namespace {
@@ -197,42 +202,111 @@ TEST_P(OnNE, CreateAndDeleteCommands) {
 }
 
 // The commands write on NEs: a request needs a valid token, the user's right
-// and every end NE managed; a refused request sends nothing.
+// and every end NE managed; a refused request sends nothing. The refusals are
+// the right check's codes: 0x42000042 for a task serving no request,
+// 0x42005079 for nobody (no token from a client, a token that does not
+// verify) and for a user without the right.
 TEST_P(OnNE, CommandsCheckTokenRightAndNEs) {
   lwtest::StartProcess();
   ASSERT_EQ(0, VUDO_util::InitProgressTask(246));
   lwtest::OnNeUsers users;
+  enum class Way { kCommand, kNoRequest, kClientWithoutToken };
   struct Case {
     const char* what;
+    Way way;
     std::string token;
     long result;
   };
   for (const Case& c : std::vector<Case>{
+           {"a task serving no request", Way::kNoRequest, "", 0x42000042},
+           {"a client message without a token", Way::kClientWithoutToken, "", 0x42005079},
            // Nobody: a token that does not verify (a message of this
            // process without a token is a server process's).
-           {"a token that is no token", "not-a-token", 0x42005076},
-           {"no right", users.Token("ben-" + GetParam(), false, {NE_A, NE_B}), -1},
+           {"a token that does not verify", Way::kCommand, "not-a-token", 0x42005079},
+           {"no right", Way::kCommand, users.Token("ben-" + GetParam(), false, {NE_A, NE_B}), 0x42005079},
            // The managed-NE check lists no unmanaged id: fewer managed
            // ids than asked for.
-           {"the sink NE not managed", users.Token("cid-" + GetParam(), true, {NE_A}), 0x42005079},
+           {"the sink NE not managed", Way::kCommand, users.Token("cid-" + GetParam(), true, {NE_A}), 0x42005079},
        }) {
     m_c->Reset();
     asnfiber::AsnCreateFiberOnNEReq create;
     AddEntry(create.neFiberList, 1, AdmPort(NE_A, 1), AdmPort(NE_B, 1));
-    auto created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create, c.token);
     asnfiber::AsnDeleteFiberOnNEReq del;
     AddEntry(del.neFiberList, 1, AdmPort(NE_A, 1), AdmPort(NE_B, 1));
-    auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del, c.token);
+    asnfiber::AsnCreateFiberOnNERsp created;
+    asnfiber::AsnDeleteFiberOnNERsp deleted;
+    if (c.way == Way::kCommand) {
+      created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create, c.token);
+      deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del, c.token);
+    } else {
+      // The handlers called as the framework calls them, with a task whose
+      // request is missing or comes from a client without a token.
+      for (unsigned long code : {11534930ul, 11534931ul}) {
+        CmdMSG* m = nullptr;
+        if (c.way == Way::kClientWithoutToken) {
+          m = lwtest::ClientMessage(code, code == 11534930 ? static_cast<const AsnType&>(create) : del, "");
+          ZetoMsgOrigin remote;
+          remote.kind = ZETO_ORIGIN_REMOTE;
+          ZetoMsgSetOrigin(m, remote);
+        }
+        {
+          ZetoGnlTask task(nullptr, "ZetoGnlTask");
+          if (m != nullptr) task.SetCurrMsg(m);
+          if (code == 11534930)
+            OnCreateFiberOnNE(&create, &created, &task);
+          else
+            OnDeleteFiberOnNE(&del, &deleted, &task);
+        }
+        delete m;
+      }
+    }
     for (const AsnErrInfoReturn* r : {created.result.get(), deleted.result.get()}) {
       ASSERT_NE(nullptr, r->result.get()) << c.what;
-      if (c.result == -1) {
-        EXPECT_NE(0, r->result.get()->Value()) << c.what;
-      } else {
-        EXPECT_EQ(c.result, r->result.get()->Value()) << c.what;
-      }
+      EXPECT_EQ(c.result, r->result.get()->Value()) << c.what;
     }
     EXPECT_EQ(0u, created.createSuccessFiberList.Count() + deleted.deleteSuccessFiberList.Count()) << c.what;
     EXPECT_EQ(0, m_c->Calls("CreateFiberFromNE") + m_c->Calls("DeleteFiberFromNE")) << c.what;
+  }
+}
+
+// The operation log of an entry names the token's user when a client sends
+// the command, whatever user the request names; a server process's request
+// (a message of this process without a token) is logged under the user it
+// names.
+TEST_P(OnNE, OperationLogNamesTheCallersUser) {
+  lwtest::StartProcess();
+  lwtest::OnNeUsers users;
+  const std::string ann = users.Token("ann-" + GetParam(), true, {NE_A, NE_B, NE_P});
+  const std::string ben = users.Token("ben-" + GetParam(), false, {NE_A, NE_B});
+  unsigned int annId = 0, benId = 0;
+  ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(ann, annId));
+  ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(ben, benId));
+  auto records = [](const std::string& name) {
+    std::vector<ZetoAuditRecord> audit;
+    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
+    size_t n = 0;
+    for (const ZetoAuditRecord& a : audit) n += a.userName == name ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::string token;
+    unsigned int requestUser;
+    std::string logged, notLogged;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a client naming another user", ann, benId, "ann-" + GetParam(), "ben-" + GetParam()},
+           {"a server process naming a user", "", benId, "ben-" + GetParam(), "ann-" + GetParam()},
+       }) {
+    const size_t logged = records(c.logged), notLogged = records(c.notLogged);
+    asnfiber::AsnDeleteFiberOnNEReq del;
+    del.userID = static_cast<long>(c.requestUser);
+    AddEntry(del.neFiberList, 51, AdmPort(NE_B, 2), PlainPort());  // nothing to do on the NEs: success
+    auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del, c.token);
+    ASSERT_NE(nullptr, deleted.result->result.get()) << c.what;
+    EXPECT_EQ(0, deleted.result->result.get()->Value()) << c.what;
+    EXPECT_EQ(logged + 1, records(c.logged)) << c.what;
+    EXPECT_EQ(notLogged, records(c.notLogged)) << c.what;
   }
 }
 

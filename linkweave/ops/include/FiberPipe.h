@@ -23,7 +23,6 @@ class AsnFiberPipe;
 }
 
 constexpr unsigned int FIBER_ERR_PIPE_NO_NEW_FIBER = 0x42008130;  // no (pipe, fibre) pair is new
-constexpr unsigned int FIBER_ERR_PIPE_NO_TOKEN = 0x42005076;      // the request carries no valid token
 constexpr unsigned int FIBER_PIPE_BATCH = 200;                    // pipes per batch statement
 
 using PipeFiberMap = std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>;

@@ -48,7 +48,7 @@ using pipetest::IrPeer;
 
 constexpr unsigned long kCreate = 11534902, kModify = 11534903, kDelete = 11534904, kFilter = 11534905, kGet = 11534906,
                         kAddRemove = 11534907, kAll = 11534908;
-constexpr long kNoToken = 0x42005076, kNoRight = 0x42005079, kNameUsed = 0x42008131, kNoNewPair = 0x42008130;
+constexpr long kNoRight = 0x42005079, kNameUsed = 0x42008131, kNoNewPair = 0x42008130;
 constexpr unsigned long NE1 = 0x300001, NE2 = 0x300002, NE3 = 0x300003;
 
 // A request with a token (none when empty), answered into rsp within 30 s.
@@ -614,8 +614,9 @@ TEST_P(Pipes, EveryClientCommandChecksTokenRightAndNEs) {
     long code;
   };
   // A message of this process without a token is a server process's;
-  // nobody is a token that does not verify.
-  for (const Case& c : std::vector<Case>{{"no valid token", "none", kNoToken}, {"no right", m_ben, kNoRight}}) {
+  // nobody is a token that does not verify. Both refusals are the right
+  // check's.
+  for (const Case& c : std::vector<Case>{{"no valid token", "none", kNoRight}, {"no right", m_ben, kNoRight}}) {
     EXPECT_EQ(c.code, RetCode(*Create("Duct X", c.token).result)) << c.who;
     asnfiber::AsnModifFiberPipeReq mod;
     mod.pipeIdList.Append()->id = 1;

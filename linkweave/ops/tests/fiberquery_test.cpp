@@ -229,6 +229,12 @@ TEST_P(FiberQueries, AttributesCheckTheEndNEs) {
   asnfiber::AsnGetFiberAttrRsp annAll;
   attr(m_ann, 3, {}, annAll);
   EXPECT_EQ(2u, annAll.fiberAttrList.Count());
+  // Nobody (a token that does not verify) is refused with the command's
+  // refusal code and sees no fibre.
+  asnfiber::AsnGetFiberAttrRsp nobody;
+  attr("not-a-token", 3, {}, nobody);
+  EXPECT_EQ(0x42005079, Result(*nobody.errInfo));
+  EXPECT_EQ(0u, nobody.fiberAttrList.Count());
 }
 
 TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {

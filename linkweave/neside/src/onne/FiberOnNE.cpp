@@ -31,16 +31,18 @@ namespace {
 
 constexpr unsigned int kAllFailed = 0x42008120;
 constexpr unsigned int kSomeFailed = 0x42008121;
-constexpr unsigned int kNoToken = 0x42005076;
-
-// The caller and its right to run the command: 0, the refusal (0x42005076
-// for nobody, 0x42005079 for a user without the right). The operation log
-// names the token's user, never the user the request names (0, the system,
-// for a server process).
-uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, const char* who) {
+// The right check of the command and the caller check: 0, or the right
+// check's code (0x42000042 when the task serves no request, 0x42005079 when
+// refused; a refusal is in the operation log). The caller check refuses with
+// the right check's code what that check lets pass: a client message without
+// a token, a token that does not verify. The operation log names the user the
+// request names when a server process sends it, else the token's user (a
+// client cannot have another user named).
+uint32_t CheckCaller(ZetoGnlTask* task, long requestUser, uint32_t& user, const char* who) {
+  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
   lwcaller::Caller caller;
-  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, kNoToken, &caller);
-  user = lwcaller::UserOf(caller);
+  if (rc == 0) rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  user = caller.kind == lwcaller::CallerKind::kServer ? static_cast<uint32_t>(requestUser) : lwcaller::UserOf(caller);
   if (rc != 0) FiberTrace(1, "%s caller refused", who);
   return rc;
 }
@@ -226,7 +228,7 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   AsnInt& result = *rsp->result->result.GetOrCreate();
   result = 0;
   uint32_t user = 0;
-  const uint32_t right = CheckCaller(task, user, "[OnCreateFiberOnNE]");
+  const uint32_t right = CheckCaller(task, req->userID.Value(), user, "[OnCreateFiberOnNE]");
   if (right != 0) {
     result = static_cast<long>(right);
     return;
@@ -294,7 +296,7 @@ void OnDeleteFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   AsnInt& result = *rsp->result->result.GetOrCreate();
   result = 0;
   uint32_t user = 0;
-  const uint32_t right = CheckCaller(task, user, "[OnDeleteFiberOnNE]");
+  const uint32_t right = CheckCaller(task, req->userID.Value(), user, "[OnDeleteFiberOnNE]");
   if (right != 0) {
     result = static_cast<long>(right);
     return;

@@ -40,13 +40,16 @@ namespace {
 
 const CmdMSG* CurrentMsg(ZetoGnlTask* task) { return task != nullptr ? task->GetCurReqMsg() : nullptr; }
 
-// The caller of a pipe command: a server process, or a user with the
-// command's right (0x42005079 without it); nobody is refused with
-// 0x42005076. `user` is the user the logs name (0 for a server process),
+// The right check of a pipe command and the caller check: 0, or the right
+// check's code (0x42000042 when the task serves no request, 0x42005079 when
+// refused). The caller check refuses with the right check's code what that
+// check lets pass: a client message without a token, a token that does not
+// verify. `user` is the user the logs name (0 for a server process),
 // `server` whether the caller is a server process (no token's user).
 uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, bool* server = nullptr, lwcaller::Caller* who = nullptr) {
+  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
   lwcaller::Caller caller;
-  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, FIBER_ERR_PIPE_NO_TOKEN, &caller);
+  if (rc == 0) rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   user = lwcaller::UserOf(caller);
   if (server != nullptr) *server = caller.kind == lwcaller::CallerKind::kServer;
   if (who != nullptr) *who = caller;

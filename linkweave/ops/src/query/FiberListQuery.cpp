@@ -201,10 +201,11 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   std::list<TELinkweave> fibers;
   uint32_t rc = 0;
   if (ope == 3) {
-    // Ids and DNs of cached fibres: only those the caller may see.
+    // Ids and DNs of cached fibres: only those the caller may see; nobody is
+    // refused with the command's refusal of fibres the caller may not see.
     lwcaller::Caller caller;
-    if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, 0x42005076, &caller) != 0) {
-      lwquery::SetResult(errors.Log(), *rsp->errInfo, 0x42005076);
+    if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) {
+      lwquery::SetResult(errors.Log(), *rsp->errInfo, lwcaller::kRefused);
       return;
     }
     rc = ids.empty() ? TNSDHDataMgrIF::GetAllFiber(fibers, 0xFFFFFFFF) : TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
