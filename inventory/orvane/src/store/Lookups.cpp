@@ -6,6 +6,7 @@
 
 #include "DaoTrace.h"
 #include "OrvaneModule.h"
+#include "SatchelUtil.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "quillet.h"
@@ -21,8 +22,9 @@ int64_t TNCustomerMgr::GetMaxID(const std::string& table, const std::string& col
   if (!IsEnableXDAOCode()) return 1;
   dao::CSqlSession s;
   dao::CParamSet p;
-  p.Set("column", V(column));
-  p.Set("table", V(table));
+  // The names are the caller's constants, placed as names once escaped.
+  p.Set("column", V(ns_satchel::EscapeSqlChar(column)));
+  p.Set("table", V(ns_satchel::EscapeSqlChar(table)));
   dao::CExecResult r;
   dao::CExecStatus st;
   if (where != nullptr) {
@@ -51,8 +53,8 @@ int TNCustomerMgr::GetAssignedOVpnId(const std::string& column, const std::strin
   if (IsEnableXDAOCode()) {
     dao::CSqlSession s;
     dao::CParamSet p;
-    p.Set("strIDNm", V(column));
-    p.Set("strTableNm", V(table));
+    p.Set("strIDNm", V(ns_satchel::EscapeSqlChar(column)));
+    p.Set("strTableNm", V(ns_satchel::EscapeSqlChar(table)));
     dao::CExecResult r;
     std::string sql;
     if (s.JoinAnySql("CUSTOMER_OnFunction::GlobalDAO::GetAssignedOVpnId__ExecSql", p, sql).IsOK())
