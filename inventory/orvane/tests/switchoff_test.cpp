@@ -157,6 +157,24 @@ TEST_P(SwitchOff, TransactionsAreBegunAndCommitted) {
   EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"));
 }
 
+// The column look-ups trace their statements' texts and read no row: the
+// largest value is 1, the free VPN id 1.
+TEST_P(SwitchOff, ColumnLookupsTraceTheirTexts) {
+  ASSERT_FALSE(IsEnableXDAOCode());
+  Sql("insert into InventoryDB..tCustomerGroup (cGroupName, iParentId, iUserID) values ('g', -1, 1)");
+  const int level = ZetoHostLogGetLevel();
+  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+  EXPECT_EQ(1, TNCustomerMgr::GetMaxID("InventoryDB..tCustomerGroup", "iGroupID", nullptr));
+  EXPECT_EQ(1, TNCustomerMgr::GetMaxID("InventoryDB..tCustomerGroup", "iGroupID", "iParentId = 4242"));
+  int vpn = -1;
+  EXPECT_EQ(0, TNCustomerMgr::GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", vpn));
+  ZetoHostLogSetLevel(level);
+  EXPECT_EQ(1, vpn);
+  EXPECT_FALSE(Traced("select max(iGroupID) from InventoryDB..tCustomerGroup").empty());
+  EXPECT_FALSE(Traced("where iParentId = 4242").empty());
+  EXPECT_FALSE(Traced("select iVpnID from InventoryDB..tCustomer").empty());
+}
+
 // Registering and unregistering client processes run no statement; every
 // user counts as handled both ways, and the registration rows stay as they
 // were.

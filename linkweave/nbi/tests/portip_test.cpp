@@ -125,6 +125,10 @@ TEST_F(PortIP, ARefusedEndTakesTheOtherBackAndReleasesThePair) {
   EXPECT_TRUE(Logged(std::string("set ") + kSrcFdn + " 10.30.0.1 flag=1"));
   EXPECT_TRUE(Logged("release 10.30.0.1"));
   EXPECT_TRUE(Logged("release 10.30.0.2"));
+  // The fibre module's release: user -105, the addresses without a mask.
+  EXPECT_TRUE(Logged("release-request user=-105"));
+  EXPECT_TRUE(Logged("release-mask 10.30.0.1 0.0.0.0"));
+  EXPECT_TRUE(Logged("release-mask 10.30.0.2 0.0.0.0"));
   // The pool has the pair again.
   Script(R"({"pool": "10.30.0.0"})");
   ASSERT_EQ(0u, AllocPortIP(Fibre(44), results, src, snk));

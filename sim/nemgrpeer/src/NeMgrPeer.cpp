@@ -160,8 +160,11 @@ void OnRelease(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   auto* req = dynamic_cast<qconcordmgripalloc::QAsnReleasePortIpReq*>(reqIn);
   auto* rsp = dynamic_cast<qcommon::QAsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
+  Log("release-request user=" + std::to_string(static_cast<long long>(req->userID)));
   for (const qconcordmgripalloc::QAsnPortIpInfo& p : req->olstPortIp) {
     const uint32_t ip = static_cast<uint32_t>(static_cast<long long>(p.portIp));
+    Log("release-mask " + VUDO_util::TEIP2Str(ip) + " " +
+        VUDO_util::TEIP2Str(static_cast<uint32_t>(static_cast<long long>(p.ipMask))));
     {
       std::lock_guard<std::mutex> g(g_mutex);
       g_used.erase(ip & ~3u);

@@ -6,6 +6,7 @@
 
 #include "DaoTrace.h"
 #include "OrvaneModule.h"
+#include "SatchelUtil.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "quillet.h"
@@ -18,16 +19,21 @@ constexpr int kMaxVpnId = 61000;
 
 int64_t TNCustomerMgr::GetMaxID(const std::string& table, const std::string& column, const char* where) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetMaxID");
-  if (!IsEnableXDAOCode()) return 1;
   dao::CSqlSession s;
   dao::CParamSet p;
-  p.Set("column", V(column));
-  p.Set("table", V(table));
+  // The names are the caller's constants, placed as names once escaped.
+  p.Set("column", V(ns_satchel::EscapeSqlChar(column)));
+  p.Set("table", V(ns_satchel::EscapeSqlChar(table)));
+  // The condition is the caller's own text with its values escaped.
+  if (where != nullptr) p.Set("szWhere", V(std::string(where)));
+  if (!IsEnableXDAOCode()) {
+    // Statements off: the text is traced, no row is read.
+    guard.TraceSql(Joined(s, where != nullptr ? "GetMaxID__ExecSql__branch_1" : "GetMaxID__ExecSql__branch_0", p));
+    return 1;
+  }
   dao::CExecResult r;
   dao::CExecStatus st;
   if (where != nullptr) {
-    // The condition is the caller's own text with its values escaped.
-    p.Set("szWhere", V(std::string(where)));
     std::string sql;
     st = s.JoinAnySql(G("GetMaxID__ExecSql__branch_1"), p, sql);
     if (st.IsOK()) {
@@ -48,18 +54,17 @@ int TNCustomerMgr::GetAssignedOVpnId(const std::string& column, const std::strin
   ACE_Write_Guard<ACE_RW_Thread_Mutex> lock(OrvaneModuleLock());
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAssignedOVpnId");
   std::set<int> used;
+  static const char kStatement[] = "CUSTOMER_OnFunction::GlobalDAO::GetAssignedOVpnId__ExecSql";
+  dao::CSqlSession s;
+  dao::CParamSet p;
+  p.Set("strIDNm", V(ns_satchel::EscapeSqlChar(column)));
+  p.Set("strTableNm", V(ns_satchel::EscapeSqlChar(table)));
+  std::string sql;
+  // The text is traced in either mode; with statements off no row is read.
+  guard.TraceSql(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, kStatement, p, sql).IsOK() ? sql : kStatement);
   if (IsEnableXDAOCode()) {
-    dao::CSqlSession s;
-    dao::CParamSet p;
-    p.Set("strIDNm", V(column));
-    p.Set("strTableNm", V(table));
     dao::CExecResult r;
-    std::string sql;
-    if (s.JoinAnySql("CUSTOMER_OnFunction::GlobalDAO::GetAssignedOVpnId__ExecSql", p, sql).IsOK())
-      guard.TraceSql(sql);
-    else
-      guard.TraceSql("CUSTOMER_OnFunction::GlobalDAO::GetAssignedOVpnId__ExecSql");
-    int rc = Code(s.Select("CUSTOMER_OnFunction::GlobalDAO::GetAssignedOVpnId__ExecSql", p, r));
+    int rc = Code(s.Select(kStatement, p, r));
     if (rc != 0) return rc;
     while (r.FetchNextRow()) {
       int v = 0;

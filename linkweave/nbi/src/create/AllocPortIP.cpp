@@ -7,6 +7,7 @@
 #include "FiberDebug.h"
 #include "FiberPortIP.h"
 #include "FiberPortIPNeCmd.h"
+#include "FiberPortIPRest.h"
 #include "NEPMultiNECmd.h"
 #include "StrUID.h"
 #include "VUDOText.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kLinkIpTimeout = 60;
 constexpr int kLinkIpListTimeout = 300;
-constexpr int kReleaseTimeout = 90;
 
 // A port index from an FDN: the NE is the fibre's when given, else the FDN's
 // "NE" value. False when the FDN does not parse.
@@ -218,27 +218,9 @@ unsigned int GetPortIPListFromAddrbroker(const std::list<TELinkweave>& fibers, P
   return code;
 }
 
-unsigned int ReleaseLinkPortIP(const TELinkweave& fiber, const PortIPAddrMap& addrs) {
+unsigned int ReleaseLinkPortIP(const TELinkweave&, const PortIPAddrMap& addrs) {
   if (addrs.empty()) return 0;
-  qconcordmgripalloc::QAsnReleasePortIpReq req;
-  req.userID = 0;
-  for (const auto& [fdn, ip] : addrs) {
-    qconcordmgripalloc::QAsnPortIpInfo* e = req.olstPortIp.Append();
-    const bool src = fdn == fiber.m_strSrcFDN;
-    FillUniResID(fdn, src ? fiber.m_llSrcNeID : fiber.m_llSnkNeID, false, *e->portIndex);
-    uint32_t value = 0;
-    VUDO_util::TEStr2Ip(ip, value);
-    e->portIp = static_cast<long long>(static_cast<int32_t>(value));
-    uint32_t mask = 0;
-    VUDO_util::TEStr2Ip(FIBER_LINK_IP_MASK, mask);
-    e->ipMask = static_cast<long long>(static_cast<int32_t>(mask));
-    e->allocErrCode = 0;
-  }
-  qcommon::QAsnErrInfoReturn rsp;
-  int rc = CAsnPhyCmd::Exec(FIBER_CMD_RELEASE_PORT_IP, req, rsp, CProcID(FIBER_IPALLOC_PROC, 0), kReleaseTimeout);
-  if (rc == 0) rc = static_cast<int>(static_cast<long long>(rsp.result));
-  if (rc != 0) FiberTrace(1, "[AllocPortIP]release port ip failed, result:%d", rc);
-  return static_cast<unsigned int>(rc);
+  return VUDO_fiber::PortIPAllocateRestHandler().ReleasePortIPAddr(addrs);
 }
 
 unsigned int AllocPortIP(const TELinkweave& fiber, PortIPResultMap& results, std::string& srcIp, std::string& snkIp) {
