@@ -2,8 +2,14 @@
 // take, and fibres added from several threads at once (the way commands
 // extend the cache while an import runs) leaving the same states as one
 // thread would.
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/Static_Object_Lock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -22,6 +28,22 @@ TELinkweave Fiber(const TNCPPortIndex& a, const TNCPPortIndex& z, unsigned char 
   f.SetSnkPort(z);
   f.m_ucDirection = dir;
   return f;
+}
+
+// First in this program: the first use makes the cache under the host's
+// static-object lock, so it waits while another thread holds that lock.
+TEST(PortStateCache, MadeOnFirstUseUnderTheStaticObjectLock) {
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  ASSERT_NE(nullptr, lock);
+  std::future<ScriptPortStateCache*> first;
+  {
+    ACE_Guard<ACE_Recursive_Thread_Mutex> held(*lock);
+    first = std::async(std::launch::async, &ScriptPortStateCache::Instance);
+    EXPECT_EQ(std::future_status::timeout, first.wait_for(std::chrono::milliseconds(100)));
+  }
+  ScriptPortStateCache* made = first.get();
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(made, ScriptPortStateCache::Instance());
 }
 
 TEST(PortStateCache, StatesOfFibreEnds) {

@@ -271,9 +271,27 @@ TEST_P(OnNEOnes, MicrowavePortCheckReadsTheBoardsOfItsOne) {
   TNCPPort port;  // a free port of the board
   port.m_index = TNCPPortIndex(ONE_EAST, EAST_2, 2, 5, -1, OauPortNo(1));
   port.m_usUseState = 0;
-  EXPECT_TRUE(IsPortSupportWave(ne, board, port, {}));
-  port.m_index.m_ulOneID = ONE_WEST;
-  EXPECT_FALSE(IsPortSupportWave(ne, board, port, {})) << "the board is ONE-East's";
+  ASSERT_EQ(ONE_EAST, ne.m_ulOneID);
+  TNNEInfo single = ne;  // the same NE as one of no ONE
+  single.m_ulOneID = 0;
+  // The NE's ONE decides whether its boards are read; the port's ONE is
+  // what they must confirm.
+  const struct {
+    const TNNEInfo* ne;
+    uint64_t portOne;
+    bool suits;
+    const char* why;
+  } cases[] = {
+      {&ne, ONE_EAST, true, "the board is ONE-East's"},
+      {&ne, ONE_WEST, false, "the board is ONE-East's, not ONE-West's"},
+      {&ne, 0, false, "the NE is a shelf of ONE-East: a port of no ONE is not its board's"},
+      {&single, ONE_WEST, true, "an NE of no ONE reads no boards"},
+      {&single, 0, true, "an NE of no ONE reads no boards"},
+  };
+  for (const auto& c : cases) {
+    port.m_index.m_ulOneID = c.portOne;
+    EXPECT_EQ(c.suits, IsPortSupportWave(*c.ne, board, port, {})) << c.why;
+  }
 }
 
 ADAPTER_BOTH_BACKENDS(OnNEOnes);

@@ -12,6 +12,9 @@
 
 class ScriptPortStateCache {
  public:
+  // The process's cache, made on first use under the host's static-object
+  // lock and kept until the process ends; null when that lock cannot be
+  // taken.
   static ScriptPortStateCache* Instance();
 
   void SetImportRunning(bool running);

@@ -1,10 +1,16 @@
 // The port-state cache of a running fibre script import.
 #include "ScriptPortStateCache.h"
 
-#include "ZetoSingleton.h"
+#include "ZetoStaticLockOnce.h"
 
+namespace {
+ScriptPortStateCache* g_instance = nullptr;  // kept until the process ends
+}
+
+// Made on first use under the host's static-object lock; none when that lock
+// cannot be taken.
 ScriptPortStateCache* ScriptPortStateCache::Instance() {
-  return ZetoLeaked<ScriptPortStateCache>([] { return new ScriptPortStateCache(); });
+  return ZetoMakeUnderStaticLock(g_instance, [] { return new ScriptPortStateCache(); });
 }
 
 void ScriptPortStateCache::SetImportRunning(bool running) {

@@ -127,7 +127,7 @@ void GetHybridFiberECapacity(TELinkweave& f, qinventoryfiber::QAsnFiberInfo* msg
   if (msg == nullptr || f.m_iLevel <= kMicrowaveFrom) return;
   ns_utility::TNCfgMgr* cfg = ns_utility::TNCfgMgr::Instance();
   if (cfg != nullptr && cfg->IsCfgParamEnable("linkweave_trace_enable"))
-    FiberTrace(1, "[GetHybirdECByPortIndex]id=%s,Level=%d", f.GetNativeID().c_str(), f.m_iLevel);
+    FiberTrace(1, "[GetHybirdECByPortIndex]id=%s,Level=%d", f.m_strDN.c_str(), f.m_iLevel);  // its link id
   qcommon::QAsnNVSList& items = *msg->exAttribList.GetOrCreate();
   AddPair(items, "hybrid_maxcapcicty", std::to_string(f.m_iLevel));
 

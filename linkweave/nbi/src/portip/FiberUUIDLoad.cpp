@@ -30,16 +30,12 @@ int LoadMapFiberID2FiberUUID() {
     FiberTrace(1, "[LoadMapFiberID2FiberUUID] GetMapNativeID2ResIDByNativeID failed.");
     return -1;
   }
-  int recorded = 0;
   for (const ns_utilmib::TELinkweave& f : fibers) {
     const std::string id = f.GetNativeID();
     if (id.empty()) continue;
     auto r = resIds.find(id);
     if (r == resIds.end() || r->second.empty()) continue;
     NSUN_INVCOREMgr::AddFiberUUIDByFiberId(f.m_iFiberID, r->second);
-    ++recorded;
   }
-  FiberTrace(2, "[LoadMapFiberID2FiberUUID] %d of %d fibres have a resource id", recorded,
-             static_cast<int>(fibers.size()));
   return 0;
 }

@@ -441,10 +441,13 @@ void OnGetPortIPSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }
 
-// The fibre records and the port pairs of an apply request (the NE and ONE
-// ids as the client names them: only the error entries use the records).
+// The fibre records and the port pairs of an apply request, in its order,
+// replacing what the lists held (the NE and ONE ids as the client names
+// them: only the error entries use the records).
 void AsnPortIpList2PortIpInfo(const asnfiber::AsnAppPortIpInfoList& list, std::list<AllocPortInfo>& pairs,
                               std::list<TELinkweave>& fibers) {
+  pairs.clear();
+  fibers.clear();
   for (const asnfiber::AsnAppPortIpInfo& i : list) {
     AllocPortInfo p;
     p.m_strFdn1 = i.srcPortIP->portIndex->strFDN.str();

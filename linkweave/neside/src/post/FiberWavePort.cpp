@@ -33,10 +33,11 @@ bool IsPortSupportWave(const TNNEInfo& ne, const TNCPInfo& board, const TNCPPort
   TNCPPort port = portIn;
   if (!FilterSrcPort(port)) return false;
   const ns_utilmib::TNCPPortIndex& x = port.m_index;
-  if (x.m_ulOneID == 0) return true;
-  // The boards of the port's ONE, from the inventory data layer.
+  if (ne.m_ulOneID == 0) return true;
+  // The boards of the NE's ONE, from the inventory data layer: the port's
+  // board must be one of that ONE the port names.
   std::list<ns_utilmib::TNOneCPKey> boards;
-  const unsigned long rc = NeDBaccess::GetOneShelfSlot(boards, x.m_ulOneID, x.m_ulNeID);
+  const unsigned long rc = NeDBaccess::GetOneShelfSlot(boards, ne.m_ulOneID, ne.m_ulNeID);
   if (rc != 0) FiberTraceStep("call NeDBaccess::GetOneShelfSlot failed!", static_cast<long>(rc));
   const uint64_t one = FindOneByShelfSlot(boards, x.m_ulNeID, x.m_iShelfID, x.m_ulSlotID);
   if (one != x.m_ulOneID) {

@@ -1,6 +1,7 @@
 // Operation-log entries of the standard-power commands: one per attribute an
 // NE refused and one summary per fibre with its end ports named and every
 // value in readable form; and the port-name lookup they name the ports with.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <list>
@@ -15,10 +16,12 @@
 #include "PlinthOperLog.h"
 #include "TECmdMsg.h"
 #include "TNFiberAdapter.h"
+#include "VUDOTrace.h"
 #include "ZetoLogInfo.h"
 #include "asnglobal.h"
 #include "qcommon.h"
 #include "qinventoryfiber.h"
+#include "securec.h"
 
 using asnfiber::AsnStdPowNew;
 
@@ -172,8 +175,18 @@ uint32_t WriteSinglePortPowerLog(const CmdMSG* msg, uint32_t userId, const std::
   record.m_iCmdID = static_cast<int32_t>(head.m_ulCmdCode);
   record.m_iObjSubTypeID = 16;
   record.m_ucObjTypeID = 201;
-  record.SetOperateObject(object.substr(0, ZetoLogInfo::OBJECT_LEN - 1));
-  record.SetOperateDesc(desc.substr(0, ZetoLogInfo::DESC_LEN - 1));
+  // The texts cut at 255 and 4095 characters; a failed step is traced and
+  // the entry is written all the same.
+  errno_t rc = memset_s(record.OperateObject, ZetoLogInfo::OBJECT_LEN, 0, ZetoLogInfo::OBJECT_LEN);
+  if (rc != EOK) VUDO_util::TETrace("memset_s failed at line 7332 errno: %d", rc);
+  rc = memset_s(record.OperateDesc, ZetoLogInfo::DESC_LEN, 0, ZetoLogInfo::DESC_LEN);
+  if (rc != EOK) VUDO_util::TETrace("memset_s failed at line 7333 errno: %d", rc);
+  rc = strncpy_s(record.OperateObject, ZetoLogInfo::OBJECT_LEN, object.c_str(),
+                 std::min(object.size(), ZetoLogInfo::OBJECT_LEN - 1));
+  if (rc != EOK) VUDO_util::TETrace("strncpy_s failed at line 7334 errno: %d", rc);
+  rc = strncpy_s(record.OperateDesc, ZetoLogInfo::DESC_LEN, desc.c_str(),
+                 std::min(desc.size(), ZetoLogInfo::DESC_LEN - 1));
+  if (rc != EOK) VUDO_util::TETrace("strncpy_s failed at line 7335 errno: %d", rc);
   record.m_iErrorCode = static_cast<int32_t>(code);
   record.m_ucResult = code == 0 ? 0 : code == kSomeFailed ? 1 : 2;
   return Plinth::WriteOperationLog(&record, 0) == 1 ? 0 : kSomeFailed;
@@ -249,15 +262,11 @@ uint32_t WritePowerLog(const CmdMSG* msg, uint32_t userId, const asnfiber::AsnSt
     const std::string portText = srcLabel + outName + " - " + sinkText + colon;
 
     std::string object;
-    unsigned long objectNe = 0;
-    if (hasIn) {
-      object = r.inPortInfo->neName.str();
-      objectNe = static_cast<unsigned long>(r.inPortInfo->neID.Value());
-    } else if (out != nullptr) {
-      object = out->neName.str();
-      objectNe = static_cast<unsigned long>(out->neID.Value());
+    const asnfiber::AsnPowerPortInfoNew* objectPort = hasIn ? &*r.inPortInfo : out;
+    if (objectPort != nullptr) {
+      object = objectPort->neName.str();
+      if (object.empty()) TNFiberAdapter::GetNeName(static_cast<unsigned long>(objectPort->neID.Value()), object);
     }
-    if (object.empty() && objectNe != 0) TNFiberAdapter::GetNeName(objectNe, object);
 
     const int inScale = ZoomFactor(&r.nvList);
     const int outScale = ZoomFactor(r.outNvList.get());
