@@ -130,6 +130,15 @@ TEST(CommaCoder, EncodeAndTakeApart) {
   EXPECT_EQ(0, n4);
 }
 
+// Runs before the fixture starts the process: there is no task manager yet.
+TEST(SyncText, WithoutATaskManagerNothingIsSentAndTheSlotIsKept) {
+  for (int id = 0; id <= 255; ++id) ASSERT_EQ(nullptr, ZetoAppMgr::Instance()->FindTaskMgrByID(static_cast<uint8_t>(id)));
+  CmdMSG* kept = reinterpret_cast<CmdMSG*>(1);
+  CmdMSG* answer = kept;
+  EXPECT_EQ(-1, SendSyncStringMsgTask("x", TrapProxy::CMD_NE_BOUND, answer, 200, 1));
+  EXPECT_EQ(kept, answer) << "the slot is cleared only right before the exchange";
+}
+
 TEST_F(TrapTest, TextFrameCarriesTheTextAndItsNul) {
   for (const std::string& text : {std::string("10.0.0.1,3"), std::string(""), std::string(300, 'z')}) {
     SetUp();

@@ -176,42 +176,47 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view,
   const int kind = detail::DbKind();
   if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
   const bool mng = !hasFilter && !detail::IsAdminUser(m_ullUserID);
+  // One manager for the copy and its retry: an engine without a session
+  // runs both on the same session of the manager's own.
+  Plinth::TESqlManager mgr(m_pSession);
+  dao::CSqlSession* session = mgr.Session();
+  dao::CExecResult result;
   const char* m = m_pExtObj->GetUserMarkerTable();
-  const char* f = m_pExtObj->GetFieldString();
-  if (m == nullptr || f == nullptr) return INVDA_ERR_MISSING;
+  if (m == nullptr) return INVDA_ERR_MISSING;
   CopyPieces p;
   p.kind = m_iResourceType;
   p.view = view;
-  p.tempTable = GetTempTableName();
-  p.fields = f;
   p.markerTable = m;
-  const std::string v = CombineDbNameObject(kind, view.m_dbName, view.m_viewName);
-  if (m_iResourceType != INV_RES_NEEUQ)
-    p.markerJoin = GenerateUserMarkerIndexSql(m_pExtObj->GetUserID(), v, m_pExtObj->GetUserMarkerIndexFields());
   std::string k = cond.GenerateConditionStr();
   dao::Del_where_FromHead(k, " 1=1 ");
   p.condition = k;
+  p.tempTable = GetTempTableName();
+  const char* f = m_pExtObj->GetFieldString();
+  if (f == nullptr) return INVDA_ERR_MISSING;
+  p.fields = f;
+  const std::string v = CombineDbNameObject(kind, view.m_dbName, view.m_viewName);
+  if (m_iResourceType != INV_RES_NEEUQ)
+    p.markerJoin = GenerateUserMarkerIndexSql(m_pExtObj->GetUserID(), v, m_pExtObj->GetUserMarkerIndexFields());
   if (mng) p.mngTable = mngTable;
   if (hasFilter) p.filterTable = m_strFilterTalName;
   std::string text = BuildWriteOneText(p, kind);
   detail::TraceSql("", text);
-  dao::CExecResult result;
   uint64_t rc;
   switch (m_iResourceType) {
     case INV_RES_NE:
-      rc = WriteOneDBToTempTable__ExecSql(m_pSession, result, p, text);
+      rc = WriteOneDBToTempTable__ExecSql(session, result, p, text);
       break;
     case INV_RES_SHELF:
-      rc = WriteOneDBToTempTable__ExecSql_2(m_pSession, result, p, text);
+      rc = WriteOneDBToTempTable__ExecSql_2(session, result, p, text);
       break;
     case INV_RES_NEEUQ: {
       std::string up = view.m_dbName;
       VUDO_util::StrToUpper(up);
-      rc = WriteOneDBToTempTable__ExecSql_4(m_pSession, result, p, text, up);
+      rc = WriteOneDBToTempTable__ExecSql_4(session, result, p, text, up);
       break;
     }
     default:
-      rc = WriteOneDBToTempTable__ExecSql_5(m_pSession, result, p, text);
+      rc = WriteOneDBToTempTable__ExecSql_5(session, result, p, text);
       break;
   }
   detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
@@ -219,7 +224,6 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view,
   // A server without lower() gets the statement once more without it.
   if (rc != 0 && text.find("lower(") != std::string::npos && VUDO_util::ReplaceString(text, "lower(", "(", 0, 0) != 0) {
     detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
-    Plinth::TESqlManager mgr(m_pSession);
     rc = static_cast<uint64_t>(mgr.ExecSql(text));
   }
   return rc;

@@ -58,7 +58,6 @@ CCommaDecoder& CCommaDecoder::operator>>(int& item) {
 
 int SendSyncStringMsgTask(const std::string& text, unsigned long cmdCode, CmdMSG*& answer, uint8_t dstTaskMgr,
                           int timeoutSec) {
-  answer = nullptr;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   ZetoTaskMgr* mgr = nullptr;
   for (int id = 0; id <= 255 && mgr == nullptr; ++id) mgr = app->FindTaskMgrByID(static_cast<uint8_t>(id));
@@ -99,6 +98,9 @@ int SendSyncStringMsgTask(const std::string& text, unsigned long cmdCode, CmdMSG
   msg->m_ulDataLen = static_cast<uint32_t>(len + 3);
   msg->m_ucSrcTmId = mgr->TaskMgrID();
   msg->m_ucDstTmId = dstTaskMgr;
+  // The slot is cleared right before the exchange; a call that fails before
+  // it leaves the slot as the caller gave it.
+  answer = nullptr;
   CmdMSG* reply = nullptr;
   const int rc = task->ZetoCmdSynSendCBEx(msg, reply, timeoutSec);
   task->ZetoSetTaskState(3);

@@ -52,7 +52,9 @@ constexpr uint16_t TRAP_DISPATCHER_PROC = 0xB185;
 
 // Sends the text (with its NUL) as command `cmdCode` to the trap dispatcher's
 // task manager `dstTaskMgr` and waits up to `timeoutSec` for the answer. 0
-// with the answer in `answer` (the caller deletes it); -1 with `answer` null.
+// with the answer in `answer` (the caller deletes it); -1 otherwise, with
+// `answer` null once the exchange was tried (untouched when no task could be
+// made to send it).
 int SendSyncStringMsgTask(const std::string& text, unsigned long cmdCode, CmdMSG*& answer, uint8_t dstTaskMgr,
                           int timeoutSec);
 
