@@ -160,6 +160,39 @@ TEST_F(TimeoutTest, ReloadsFollowTheAutoRefreshSwitch) {
   EXPECT_EQ(2u, warnings);
 }
 
+TEST(TimeoutReload, TheFirstCheckIsDueAlsoInTheFirst300SecondsOfTheHostClock) {
+  // The host clock counts from the machine's start: 100 s after it, the
+  // first lookup still makes the first due check and sees a changed file.
+  zeto::ManualClock clock(zeto::ManualClock::time_point(std::chrono::seconds(100)));
+  zeto::SetClock(&clock);
+  tolva_test::TempDir dir;
+  const std::string path = dir.File("reqtimeout.cfg");
+  int mtime = 1000;
+  auto write = [&](int timeout) {
+    tolva_test::WriteFile(path, "[cmdreq_common_config]\nneed_auto_refresh = 1\n[cmdreq_command_timeout]\n7 = " +
+                                    std::to_string(timeout) + "\n");
+    SetMtime(path, mtime += 1000);
+  };
+  write(10);
+  TNReqTimeoutImpl t;
+  ASSERT_TRUE(t.LoadTimeoutCfgFile(path));
+  write(20);
+  EXPECT_EQ(20, t.GetReqTimeoutByDefault(7, 60));
+  // Init makes the next check due at once again.
+  t.Init();
+  write(30);
+  ASSERT_TRUE(t.LoadTimeoutCfgFile(path));
+  write(40);
+  EXPECT_EQ(40, t.GetReqTimeoutByDefault(7, 60));
+  // Then the next check is due only more than 300 s after this one.
+  write(50);
+  clock.Advance(std::chrono::seconds(300));
+  EXPECT_EQ(40, t.GetReqTimeoutByDefault(7, 60));
+  clock.Advance(std::chrono::seconds(1));
+  EXPECT_EQ(50, t.GetReqTimeoutByDefault(7, 60));
+  zeto::SetClock(nullptr);
+}
+
 TEST_F(TimeoutTest, KeyValueFilesThroughTheCache) {
   TNReqTimeoutImpl t;
   const std::string kv = m_dir.File("common.cfg");

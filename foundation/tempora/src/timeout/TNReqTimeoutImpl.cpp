@@ -82,6 +82,7 @@ void TNReqTimeoutImpl::Init() {
   m_tFileTime = 0;
   m_bLoaded = false;
   m_tCheckTime = 0;
+  m_bChecked = false;
 }
 
 int TNReqTimeoutImpl::LoadCfgFileContent(const std::string& path, Sections& sections) {
@@ -186,11 +187,12 @@ bool TNReqTimeoutImpl::IsNeedReloadCfgFile() {
   const time_t now = tempora_detail::NowSeconds();
   const time_t last = m_tCheckTime.load();
   const time_t diff = now > last ? now - last : last - now;
-  if (diff <= 300) return false;
+  if (m_bChecked.load() && diff <= 300) return false;
   ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   bool due = m_bAutoRefresh;
   if (due && m_bLoaded) due = NSTN_util::GetModifyFileUTCTime(m_strFilePath) != m_tFileTime;
   m_tCheckTime = now;
+  m_bChecked = true;
   return due;
 }
 
