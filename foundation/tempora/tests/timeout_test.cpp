@@ -126,6 +126,27 @@ TEST_F(TimeoutTest, BrokenFiles) {
   EXPECT_EQ(30, t.GetReqTimeoutByDefault(120, 60));
 }
 
+// Every command line with a '=' sets its entry: a time-out that is no number
+// reads as 0 (then the answer is the offset, or 60 when that is not
+// positive), a code that is no number as code 0.
+TEST_F(TimeoutTest, CommandLinesThatAreNoNumbers) {
+  struct Case {
+    const char* line;
+    int code;
+    int answer;
+  };
+  for (const Case& c : {Case{"7 = abc", 7, 5}, Case{"7 =", 7, 5}, Case{"x = 9", 0, 14}, Case{"7 9", 7, 65}}) {
+    TNReqTimeoutImpl t;
+    EXPECT_TRUE(t.LoadTimeoutCfgFile(
+        Write(std::string("[cmdreq_common_config]\noffset_time = 5\n[cmdreq_command_timeout]\n") + c.line + "\n", 1000)));
+    EXPECT_EQ(c.answer, t.GetReqTimeoutByDefault(c.code, 60)) << c.line;
+  }
+  TNReqTimeoutImpl neg;
+  EXPECT_TRUE(neg.LoadTimeoutCfgFile(
+      Write("[cmdreq_common_config]\noffset_time = -5\n[cmdreq_command_timeout]\n7 = none\n", 1001)));
+  EXPECT_EQ(60, neg.GetReqTimeoutByDefault(7, 30));
+}
+
 TEST_F(TimeoutTest, ReloadsFollowTheAutoRefreshSwitch) {
   TNReqTimeoutImpl off;
   const std::string path =

@@ -45,16 +45,17 @@ void TrimBlanksTabs(std::string& s) {
   TrimChar(s, ' ');
 }
 
+// Each line with a '=' sets the entry of its code; a code or time-out that
+// is no number reads as 0. A line without '=' names no time-out.
 void ReadTable(const std::vector<std::string>& lines, std::map<int, int>& table) {
   for (const std::string& line : lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
     size_t pos = 0;
     bool ok = false;
     const int code = ReadInt(line, pos, ok);
-    const size_t eq = line.find('=');
-    if (!ok || eq == std::string::npos) continue;
     size_t vpos = eq + 1;
     const int value = ReadInt(line, vpos, ok);
-    if (!ok) continue;
     table[code] = value;
   }
 }
