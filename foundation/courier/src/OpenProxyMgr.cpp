@@ -1,12 +1,14 @@
 #include "OpenProxyMgr.h"
 
+#include <ace/Guard_T.h>
+
 #include <algorithm>
-#include <mutex>
 
 #include "HttpMsgOper.h"
 #include "LogProcess.h"
 #include "PlatformEnv.h"
 #include "StringUtils.h"
+#include "ZetoSingleton.h"
 #include "ZetoReg.h"
 #include "securec.h"
 
@@ -24,13 +26,17 @@ int ReadOpenProxy(const std::string& file, char* buf, int& len) {
 }
 }  // namespace
 
+COpenProxyMgr* COpenProxyMgr::m_pInstance = nullptr;
+std::mutex COpenProxyMgr::m_mtxInstance;
+
+// Made on first use under the static mutex (checked again under it); lives
+// until the process ends.
 COpenProxyMgr* COpenProxyMgr::Instance() {
-  static COpenProxyMgr* instance = new COpenProxyMgr();  // lives until the process ends
-  return instance;
+  return ZetoMakeOnce(m_pInstance, m_mtxInstance, [] { return new COpenProxyMgr(); });
 }
 
 int COpenProxyMgr::SetUseProxy(bool use) {
-  std::unique_lock<std::shared_mutex> lock(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_lock);
   m_use = use;
   if (!use) {
     LogProcess::Warn("[COpenProxyMgr::SetUseProxy] Set forward proxy, useflag=0", LOG_LOCATION);
@@ -57,12 +63,12 @@ int COpenProxyMgr::SetUseProxy(bool use) {
 }
 
 bool COpenProxyMgr::GetUseFlag() const {
-  std::shared_lock<std::shared_mutex> lock(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(m_lock);
   return m_use;
 }
 
 std::string COpenProxyMgr::GetProxy() const {
-  std::shared_lock<std::shared_mutex> lock(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(m_lock);
   return m_proxy;
 }
 

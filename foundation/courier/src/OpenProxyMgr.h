@@ -1,7 +1,9 @@
 #pragma once
 // The process-wide forward-proxy switch of the HTTP client.
 
-#include <shared_mutex>
+#include <ace/RW_Thread_Mutex.h>
+
+#include <mutex>
 #include <string>
 
 class COpenProxyMgr {
@@ -16,7 +18,10 @@ class COpenProxyMgr {
 
  private:
   COpenProxyMgr() = default;
-  mutable std::shared_mutex m_lock;
+  static COpenProxyMgr* m_pInstance;
+  static std::mutex m_mtxInstance;
+  // Guards the address and the flag.
+  mutable ACE_RW_Thread_Mutex m_lock;
   std::string m_proxy;
   bool m_use = false;
 };

@@ -19,7 +19,8 @@ set(PLINTH_MSG_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/FTPSession.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/EMSFlag.cpp
 )
-set(PLINTH_MSG_DEPS libasn_plinth libasn_global libasnrt libzetotaskmgr libzetomsgutil libzetoconfig libzetohttp libzetosftp)
+pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
+set(PLINTH_MSG_DEPS PkgConfig::ACE libasn_plinth libasn_global libasnrt libzetotaskmgr libzetomsgutil libzetoconfig libzetohttp libzetosftp)
 set(PLINTH_MSG_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/struid_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/paraset_test.cpp

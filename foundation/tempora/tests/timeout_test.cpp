@@ -126,6 +126,27 @@ TEST_F(TimeoutTest, BrokenFiles) {
   EXPECT_EQ(30, t.GetReqTimeoutByDefault(120, 60));
 }
 
+// Every command line with a '=' sets its entry: a time-out that is no number
+// reads as 0 (then the answer is the offset, or 60 when that is not
+// positive), a code that is no number as code 0.
+TEST_F(TimeoutTest, CommandLinesThatAreNoNumbers) {
+  struct Case {
+    const char* line;
+    int code;
+    int answer;
+  };
+  for (const Case& c : {Case{"7 = abc", 7, 5}, Case{"7 =", 7, 5}, Case{"x = 9", 0, 14}, Case{"7 9", 7, 65}}) {
+    TNReqTimeoutImpl t;
+    EXPECT_TRUE(t.LoadTimeoutCfgFile(
+        Write(std::string("[cmdreq_common_config]\noffset_time = 5\n[cmdreq_command_timeout]\n") + c.line + "\n", 1000)));
+    EXPECT_EQ(c.answer, t.GetReqTimeoutByDefault(c.code, 60)) << c.line;
+  }
+  TNReqTimeoutImpl neg;
+  EXPECT_TRUE(neg.LoadTimeoutCfgFile(
+      Write("[cmdreq_common_config]\noffset_time = -5\n[cmdreq_command_timeout]\n7 = none\n", 1001)));
+  EXPECT_EQ(60, neg.GetReqTimeoutByDefault(7, 30));
+}
+
 TEST_F(TimeoutTest, ReloadsFollowTheAutoRefreshSwitch) {
   TNReqTimeoutImpl off;
   const std::string path =
@@ -158,6 +179,39 @@ TEST_F(TimeoutTest, ReloadsFollowTheAutoRefreshSwitch) {
   for (size_t p = out.find("missing section"); p != std::string::npos; p = out.find("missing section", p + 1))
     ++warnings;
   EXPECT_EQ(2u, warnings);
+}
+
+TEST(TimeoutReload, TheFirstCheckIsDueAlsoInTheFirst300SecondsOfTheHostClock) {
+  // The host clock counts from the machine's start: 100 s after it, the
+  // first lookup still makes the first due check and sees a changed file.
+  zeto::ManualClock clock(zeto::ManualClock::time_point(std::chrono::seconds(100)));
+  zeto::SetClock(&clock);
+  tolva_test::TempDir dir;
+  const std::string path = dir.File("reqtimeout.cfg");
+  int mtime = 1000;
+  auto write = [&](int timeout) {
+    tolva_test::WriteFile(path, "[cmdreq_common_config]\nneed_auto_refresh = 1\n[cmdreq_command_timeout]\n7 = " +
+                                    std::to_string(timeout) + "\n");
+    SetMtime(path, mtime += 1000);
+  };
+  write(10);
+  TNReqTimeoutImpl t;
+  ASSERT_TRUE(t.LoadTimeoutCfgFile(path));
+  write(20);
+  EXPECT_EQ(20, t.GetReqTimeoutByDefault(7, 60));
+  // Init makes the next check due at once again.
+  t.Init();
+  write(30);
+  ASSERT_TRUE(t.LoadTimeoutCfgFile(path));
+  write(40);
+  EXPECT_EQ(40, t.GetReqTimeoutByDefault(7, 60));
+  // Then the next check is due only more than 300 s after this one.
+  write(50);
+  clock.Advance(std::chrono::seconds(300));
+  EXPECT_EQ(40, t.GetReqTimeoutByDefault(7, 60));
+  clock.Advance(std::chrono::seconds(1));
+  EXPECT_EQ(50, t.GetReqTimeoutByDefault(7, 60));
+  zeto::SetClock(nullptr);
 }
 
 TEST_F(TimeoutTest, KeyValueFilesThroughTheCache) {

@@ -1,17 +1,18 @@
 #include "ErrorManage.h"
 
+#include <ace/Guard_T.h>
+#include <ace/RW_Thread_Mutex.h>
 #include <json/json.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
-#include <shared_mutex>
 
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "MsgTrace.h"
 #include "StringUtils.h"
 #include "ZetoRes.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace Plinth {
 
@@ -20,13 +21,12 @@ ErrorManage* ErrorManage::m_pInstance = nullptr;
 namespace {
 const int kNotFound = 0x4101F000;
 const int kEmptyText = 0x4200003E;
-std::mutex g_instanceLock;
 
 LocationInfo Loc(const char* fn) { return LocationInfo("errormanage", fn, 0); }
 }  // namespace
 
 struct ErrorManage::Impl {
-  std::shared_mutex lock;
+  ACE_RW_Thread_Mutex lock;
   std::map<std::string, ErrDetail> cache;
   // The resource texts as loaded: the formats of FormatAttr, never replaced
   // by a formatted result (whose "%" would become conversions).
@@ -67,18 +67,14 @@ struct ErrorManage::Impl {
 ErrorManage::ErrorManage() : m_impl(new Impl) {}
 ErrorManage::~ErrorManage() = default;
 
+// Made and destroyed under ACE's static-object lock; null when that lock
+// cannot be taken.
 ErrorManage* ErrorManage::Instance() {
-  if (!m_pInstance) {
-    std::lock_guard<std::mutex> l(g_instanceLock);
-    if (!m_pInstance) m_pInstance = new ErrorManage();
-  }
-  return m_pInstance;
+  return ZetoMakeUnderStaticLock(m_pInstance, [] { return new ErrorManage(); });
 }
 
 void ErrorManage::Destroy() {
-  std::lock_guard<std::mutex> l(g_instanceLock);
-  delete m_pInstance;
-  m_pInstance = nullptr;
+  ZetoDestroyUnderStaticLock(m_pInstance, [](ErrorManage* p) { delete p; });
 }
 
 bool ErrorManage::InitRes(const std::string& path) {
@@ -89,7 +85,7 @@ bool ErrorManage::InitRes(const std::string& path) {
 
 int ErrorManage::AppendError(const std::string& id, Json::Value& out) {
   if (id.empty()) return kNotFound;
-  std::unique_lock<std::shared_mutex> w(m_impl->lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_impl->lock);
   auto it = m_impl->cache.find(id);
   if (it == m_impl->cache.end() && m_impl->LoadAndCache(id)) it = m_impl->cache.find(id);
   const int rc = it == m_impl->cache.end() ? kNotFound : 0;
@@ -103,7 +99,7 @@ int ErrorManage::AppendError(const std::string& id, Json::Value& out) {
 }
 
 int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
-  std::unique_lock<std::shared_mutex> w(m_impl->lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_impl->lock);
   auto it = m_impl->cache.find(id);
   if (it == m_impl->cache.end()) {
     if (!m_impl->LoadAndCache(id)) {

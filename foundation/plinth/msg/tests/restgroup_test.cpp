@@ -10,6 +10,7 @@
 
 #include "CHttpClient.h"
 #include "ErrorManage.h"
+#include "StaticLockSingletonTest.h"
 #include "McServer.h"
 #include "PlinthLog.h"
 #include "RestGroup.h"
@@ -213,6 +214,11 @@ TEST(ErrorManage, ParallelArraysAndCache) {
   EXPECT_EQ(0, em->AppendError("E5", e5));
   EXPECT_EQ("first 3", e5["descArgs"][1].asString());
   Plinth::ErrorManage::Destroy();
+  EXPECT_EQ(nullptr, Plinth::ErrorManage::m_pInstance);
+}
+
+TEST(ErrorManage, MadeAndDroppedUnderTheStaticObjectLock) {
+  tolva_test::ExpectMadeOnceUnderStaticLock(&Plinth::ErrorManage::Instance, &Plinth::ErrorManage::Destroy);
   EXPECT_EQ(nullptr, Plinth::ErrorManage::m_pInstance);
 }
 

@@ -45,16 +45,17 @@ void TrimBlanksTabs(std::string& s) {
   TrimChar(s, ' ');
 }
 
+// Each line with a '=' sets the entry of its code; a code or time-out that
+// is no number reads as 0. A line without '=' names no time-out.
 void ReadTable(const std::vector<std::string>& lines, std::map<int, int>& table) {
   for (const std::string& line : lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
     size_t pos = 0;
     bool ok = false;
     const int code = ReadInt(line, pos, ok);
-    const size_t eq = line.find('=');
-    if (!ok || eq == std::string::npos) continue;
     size_t vpos = eq + 1;
     const int value = ReadInt(line, vpos, ok);
-    if (!ok) continue;
     table[code] = value;
   }
 }
@@ -82,6 +83,7 @@ void TNReqTimeoutImpl::Init() {
   m_tFileTime = 0;
   m_bLoaded = false;
   m_tCheckTime = 0;
+  m_bChecked = false;
 }
 
 int TNReqTimeoutImpl::LoadCfgFileContent(const std::string& path, Sections& sections) {
@@ -186,11 +188,12 @@ bool TNReqTimeoutImpl::IsNeedReloadCfgFile() {
   const time_t now = tempora_detail::NowSeconds();
   const time_t last = m_tCheckTime.load();
   const time_t diff = now > last ? now - last : last - now;
-  if (diff <= 300) return false;
+  if (m_bChecked.load() && diff <= 300) return false;
   ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   bool due = m_bAutoRefresh;
   if (due && m_bLoaded) due = NSTN_util::GetModifyFileUTCTime(m_strFilePath) != m_tFileTime;
   m_tCheckTime = now;
+  m_bChecked = true;
   return due;
 }
 

@@ -54,6 +54,9 @@ class TNReqTimeoutImpl : public TNReqTimeoutIF {
   bool m_bLoaded = false;
   ACE_RW_Thread_Mutex m_lock;
   std::atomic<time_t> m_tCheckTime{0};
+  // The host clock counts from the machine's start, so a check time of 0 is
+  // not "long ago": until the first due check the next check is due at once.
+  std::atomic<bool> m_bChecked{false};
   std::map<std::string, NSTN_util::TNReadCfg> m_mapReadCfg;
 };
 
