@@ -507,6 +507,7 @@ TEST_P(AuthStore, ARegistrationStopsAtItsFirstFailure) {
 TEST_P(AuthStore, ARegistrationRowIsNoAuthorisationAndGoesWithTheWithdrawal) {
   Sql("insert into InventoryDB..tCustomerAndNmsUser (iUserID, iProcID, iProcHandle) values (11, 3003, 2)");
   Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (1, 11)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (iUserID, iProcID, iProcHandle) values (12, 3003, 2)");
   std::list<int> ids;
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUser(ids, 11), 0);
   EXPECT_EQ(ids, (std::list<int>{1}));
@@ -519,6 +520,7 @@ TEST_P(AuthStore, ARegistrationRowIsNoAuthorisationAndGoesWithTheWithdrawal) {
   std::map<int, std::list<int>> byUser;
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(byUser), 0);
   EXPECT_EQ(byUser[11], (std::list<int>{1}));
+  EXPECT_EQ(byUser.count(12), 0u);  // registered only: no customer
 
   asncustomer::AsnCustomerAuthorizeReq req;
   req.userList.Append()->Set(11);

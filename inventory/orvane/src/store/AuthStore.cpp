@@ -242,6 +242,8 @@ int ReadMap(OrigFuncTraceGuard& guard, const char* func, const char* stmt, const
   int rc = Code(s.Select(G(stmt), dao::no_param, r), func);
   if (rc != 0) return rc;
   while (r.FetchNextRow()) {
+    // A process-registration row holds no customer: it authorises none.
+    if (r.IsNull(1)) continue;
     int k = 0, v = 0;
     r >> k >> v;
     out[k].push_back(v);
