@@ -501,12 +501,36 @@ TEST_P(AuthStore, ARegistrationStopsAtItsFirstFailure) {
   EXPECT_EQ(Traced("[isCustomerAndUserGroupExist] usergroup 40 and custom 1 is exist").size(), 1u);
 }
 
+// Unregistering a client process removes its registration rows alone: the
+// authorisation a command of that process wrote (a customer, with the
+// process's id and handle) stays, and so do other processes' registrations.
+TEST_P(AuthStore, AnUnregistrationKeepsTheAuthorisationsOfItsProcess) {
+  CmdMSG msg;
+  msg.m_usSrcProcId = 3003;
+  msg.m_usSrcHandle = 2;
+  ZetoGnlTask task(nullptr, "ZetoGnlTask");
+  task.SetCurrMsg(&msg);
+  std::list<int> done;
+  ASSERT_EQ(TNCustomerMgr::CheckUserAuthorize(0, {11}, &task, done), 0);
+  ASSERT_EQ(TNCustomerMgr::InsertUserInfo(7, 11, &msg), 0);  // the creator's row of customer 7
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (iUserID, iProcID, iProcHandle) values (11, 3003, 3)");
+  done.clear();
+  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(1, {11}, &task, done), 0);
+  task.SetCurrMsg(nullptr);  // the message is the test's
+  EXPECT_EQ(done, (std::list<int>{11}));
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID is null"), 1);
+  std::list<int> ids;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUser(ids, 11), 0);
+  EXPECT_EQ(ids, (std::list<int>{7}));
+}
+
 // A process-registration row (no customer) is no authorisation: the reads
 // of a user's customers do not take it for a customer. Withdrawing a user's
 // authorisations removes every row of the user, its registrations too.
 TEST_P(AuthStore, ARegistrationRowIsNoAuthorisationAndGoesWithTheWithdrawal) {
   Sql("insert into InventoryDB..tCustomerAndNmsUser (iUserID, iProcID, iProcHandle) values (11, 3003, 2)");
   Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (1, 11)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (iUserID, iProcID, iProcHandle) values (12, 3003, 2)");
   std::list<int> ids;
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUser(ids, 11), 0);
   EXPECT_EQ(ids, (std::list<int>{1}));
@@ -519,6 +543,7 @@ TEST_P(AuthStore, ARegistrationRowIsNoAuthorisationAndGoesWithTheWithdrawal) {
   std::map<int, std::list<int>> byUser;
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(byUser), 0);
   EXPECT_EQ(byUser[11], (std::list<int>{1}));
+  EXPECT_EQ(byUser.count(12), 0u);  // registered only: no customer
 
   asncustomer::AsnCustomerAuthorizeReq req;
   req.userList.Append()->Set(11);

@@ -24,7 +24,7 @@ constexpr size_t kBatch = 1000;
 
 // Runs a read of one integer column with one bound value (or none) for the
 // operation `func`; its text (`text`, or the statement's with its values)
-// goes to the function trace.
+// goes to the function trace. A row without a value gives none.
 template <class P>
 int ReadInts(OrigFuncTraceGuard& guard, const char* func, const char* stmt, const char* text, const P& param,
              std::vector<int>& out) {
@@ -35,6 +35,8 @@ int ReadInts(OrigFuncTraceGuard& guard, const char* func, const char* stmt, cons
   int rc = Code(s.Select(G(stmt), param, r), func);
   if (rc != 0) return rc;
   while (r.FetchNextRow()) {
+    // A process-registration row holds no customer: it authorises none.
+    if (r.IsNull(0)) continue;
     int v = 0;
     r >> v;
     out.push_back(v);
@@ -242,6 +244,8 @@ int ReadMap(OrigFuncTraceGuard& guard, const char* func, const char* stmt, const
   int rc = Code(s.Select(G(stmt), dao::no_param, r), func);
   if (rc != 0) return rc;
   while (r.FetchNextRow()) {
+    // A process-registration row holds no customer: it authorises none.
+    if (r.IsNull(1)) continue;
     int k = 0, v = 0;
     r >> k >> v;
     out[k].push_back(v);
