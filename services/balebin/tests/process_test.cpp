@@ -1,7 +1,7 @@
 // The log archive process as tolva-launch runs it with libbalebin, with a
 // private NATS server and an installation of its own: start-up with task
-// manager 1 and the four tasks, command 4533 from a client process, the
-// alarm file read back at start, SIGTERM, a start without transport, and who
+// manager 1 and the four tasks, command 4533 from a client process on the
+// alarms of an earlier run, SIGTERM, a start without transport, and who
 // may acknowledge alarms (on each back end of the user directory).
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -183,10 +183,8 @@ TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
   EXPECT_NE(std::string::npos, text.find("balebin: task 2 LogZipTask\nbalebin: task 1 AlarmTask\n"
                                          "balebin: task 4 VirtualMemTask\nbalebin: task 5 DiskProtTask\n"))
       << text;
-  EXPECT_NE(std::string::npos, text.find("balebin: 3 alarms read back")) << text;
-
-  // The three records of fault 5002 are read back with its id as their sync
-  // number.
+  // The start-up leaves the alarm file alone: the alarm manager is made at its
+  // first use.
   EXPECT_EQ(Record(1) + Record(1) + Record(2), Contents(AlarmFile()));
 
   // An acknowledgement of 5002 with command 4533, sent by a client whose user

@@ -1,6 +1,6 @@
 // With the named statements switched off ("IsEnableXDAOCode" 0) no item can
 // be changed: an update answers 500 naming every element instead of a
-// success that changed nothing; the query finds nothing.
+// success that changed nothing; the query still finds the items.
 #include <json/json.h>
 
 #include <cstdlib>
@@ -32,7 +32,7 @@ class DrominSwitchedOff : public McModuleTest {
   std::string Extra() const override { return R"("udao": {"IsEnableXDAOCode": "0"})"; }
 };
 
-TEST_P(DrominSwitchedOff, UpdatesFailAndQueriesFindNothing) {
+TEST_P(DrominSwitchedOff, UpdatesFailAndQueriesStillFindTheItems) {
   ASSERT_FALSE(IsEnableXDAOCode());
   if (ModuleMgr::Instance()->FindModule("dromin") == nullptr) ModuleMgr::Instance()->LoadModuleByName("dromin", 0);
   ModuleObject* m = ModuleMgr::Instance()->FindModule("dromin");
@@ -58,9 +58,13 @@ TEST_P(DrominSwitchedOff, UpdatesFailAndQueriesFindNothing) {
   EXPECT_EQ(1u, v["failednum"].asUInt()) << body;
   EXPECT_EQ("a,", v["failedItem"].asString());
   EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select strItemValue from MCDB..tbl_usercfg_param"));
+  // The query runs its statement whatever the switch says: it finds the item
+  // with its value unchanged.
   ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body, {"x-user-token: " + token}));
   std::istringstream(body) >> v;
-  EXPECT_TRUE(v["UserCfgInfoList"][0].isNull()) << body;
+  ASSERT_EQ(1u, v["UserCfgInfoList"][0]["UserCfgInfo"].size()) << body;
+  EXPECT_EQ("a", v["UserCfgInfoList"][0]["UserCfgInfo"][0]["strItemName"].asString()) << body;
+  EXPECT_EQ("1", v["UserCfgInfoList"][0]["UserCfgInfo"][0]["strItemValue"].asString()) << body;
 
   // The count is not run: its cursor has no row.
   tolva_test::CaughtLines lines;

@@ -115,8 +115,6 @@ int InitTaskMgr() {
     std::fprintf(stderr, "balebin: ZetoAddResFileWithAbsolute failed ! [balebin.res]\n");
     AssertLine(__LINE__);
   }
-  // Unacknowledged alarms of an earlier run come back before any task runs.
-  std::fprintf(stderr, "balebin: %zu alarms read back\n", CAlarmMgr::Instance()->Records().size());
   // Each task in turn: made, inserted as its static task and started before
   // the next one is made.
   struct {
@@ -161,7 +159,10 @@ void CancelReactorTimers(ZetoAppMgr* app) {
     app->ExitThreads();
     ZetoWaitThreadExit();
   }
-  Plinth::EndStopped("balebin");
+  Plinth::EndStoppedWith("balebin", [] {
+    Plinth::DestroyZeto();
+    ZETOcommon::TraceClient::Destroy();
+  });
 }
 
 // The handle to connect with: 0 on a cloud node, where the transport assigns

@@ -5,6 +5,7 @@
 #include "BalebinZip.h"
 #include "MantlePaths.h"
 #include "UTF8_fstream.h"
+#include "ZetoStaticLockOnce.h"
 
 time_t (*NameRuleMgr::s_now)() = [] { return time(nullptr); };
 
@@ -27,9 +28,10 @@ bool ReadLine(std::ifstream& in, std::string& line) {
 
 }  // namespace
 
+// Made on first use under ACE's static-object lock, kept until the process ends.
 NameRuleMgr* NameRuleMgr::Instance() {
-  static NameRuleMgr* s_mgr = new NameRuleMgr();
-  return s_mgr;
+  static NameRuleMgr* s_mgr = nullptr;
+  return ZetoMakeUnderStaticLock(s_mgr, [] { return new NameRuleMgr(); });
 }
 
 std::string& NameRuleMgr::Trim(std::string& text) {

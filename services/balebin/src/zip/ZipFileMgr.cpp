@@ -25,6 +25,7 @@
 #include "VUDOPath.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
+#include "ZetoStaticLockOnce.h"
 
 VUDO_util::TEDebugInterface* GetLogZipDebugInterface() {
   static VUDO_util::TEDebugInterface* s_channel = nullptr;
@@ -62,9 +63,10 @@ bool FirstEndsName(const std::string& name, const std::string& mark) {
 
 }  // namespace
 
+// Made on first use under ACE's static-object lock, kept until the process ends.
 TEZipFileMgr* TEZipFileMgr::Instance() {
-  static TEZipFileMgr* s_mgr = new TEZipFileMgr();
-  return s_mgr;
+  static TEZipFileMgr* s_mgr = nullptr;
+  return ZetoMakeUnderStaticLock(s_mgr, [] { return new TEZipFileMgr(); });
 }
 
 std::string TEZipFileMgr::ToLowerCopy(const std::string& text) {

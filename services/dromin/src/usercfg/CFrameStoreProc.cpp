@@ -35,10 +35,6 @@ std::string LikeContains(const std::string& text) {
 
 int CFrameStoreProc::GetAllUserCfgInfo(const std::string& subSystem, const std::string& item, const std::string& value,
                                        std::list<UserCfgItem>& out) {
-  if (!IsEnableXDAOCode()) {
-    Plinth::Trace("[CFrameStoreProc::GetAllUserCfgInfo] get empty result!");
-    return 0;
-  }
   dao::CParamSet p;
   p.Set("strFiltSubName_toupper_", T(LikeContains(Upper(subSystem))));
   p.Set("strFiltItemName_toupper_", T(LikeContains(Upper(item))));

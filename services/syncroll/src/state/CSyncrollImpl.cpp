@@ -201,19 +201,25 @@ int CSyncrollImpl::SetUnSyncItem(const std::vector<CUnSyncNE>& given) {
     if (m_unSyncNEs.count(kv.second) != 0) neIDs.push_back(kv.first);
     AddRows(kv.second, time, rows);
   }
-  // The delete of the old rows and the inserts are one transaction: on a
-  // failure the NEs keep their rows, as they keep their entries in memory.
-  int rc = m_dbi.InOneTransaction([&] {
-    int r = m_dbi.Delete(neIDs);
-    if (r != 0) {
-      Plinth::Trace("CNESyncStateDBI::Delete(neIDs) failed! errCode = %d", r);
+  // The delete of the old rows (only when an NE was present) and the inserts
+  // (only when there are rows) are one transaction: on a failure the NEs keep
+  // their rows, as they keep their entries in memory.
+  if (!neIDs.empty() || !rows.empty()) {
+    const int rc = m_dbi.InOneTransaction([&] {
+      if (!neIDs.empty()) {
+        const int r = m_dbi.Delete(neIDs);
+        if (r != 0) {
+          Plinth::Trace("CNESyncStateDBI::Delete(neIDs) failed! errCode = %d", r);
+          return r;
+        }
+      }
+      if (rows.empty()) return 0;
+      const int r = m_dbi.Insert(rows);
+      if (r != 0) Plinth::Trace("CNESyncStateDBI::Insert(addedUnSyncItems) failed! errCode = %d", r);
       return r;
-    }
-    r = m_dbi.Insert(rows);
-    if (r != 0) Plinth::Trace("CNESyncStateDBI::Insert(addedUnSyncItems) failed! errCode = %d", r);
-    return r;
-  });
-  if (rc != 0) return rc;
+    });
+    if (rc != 0) return rc;
+  }
   for (auto& kv : replaced) {
     m_unSyncNEs.erase(Key(kv.first));
     m_unSyncNEs.insert(kv.second);
