@@ -229,6 +229,36 @@ TEST_P(FiberQueries, ListCommandsAnswerOnlyATokensUser) {
   }
 }
 
+// A failed read of the fibre table is answered as an error: its code is the
+// result and one error entry with an empty object name; nothing else.
+TEST_P(FiberQueries, AFailedTableReadIsAnsweredAsAnError) {
+  Exec("drop table InventoryDB..tFiber");
+  auto expectError = [](const AsnErrInfoReturn& r, const char* what) {
+    EXPECT_NE(-1, Result(r)) << what;
+    EXPECT_NE(0, Result(r)) << what;
+    ASSERT_EQ(1u, r.errList.Count()) << what;
+    EXPECT_EQ(Result(r), static_cast<long>(r.errList.At(0)->errCode.Value())) << what;
+    EXPECT_EQ("", r.errList.At(0)->strObjName.str()) << what;
+  };
+  asnfiber::AsnFiberInitRsp all;
+  ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), m_admin, all));
+  expectError(*all.result, "all ids");
+  EXPECT_EQ(0u, all.fiberIdList.Count());
+  asnfiber::AsnQuerySomeRangeFiberlistReq page;
+  *page.fiberIdList.Append() = 7;
+  asnfiber::AsnQuerySomeRangeFiberlistRsp read;
+  ASSERT_EQ(0u, Call(kRange, page, m_admin, read));
+  expectError(*read.result, "page read");
+  EXPECT_EQ(0u, read.fiberList.Count());
+  asnfiber::AsnGetFiberAttrReq attr;
+  attr.opeType.GetOrCreate()->Set(4);
+  *attr.fiberIDList.Append() = 7;
+  asnfiber::AsnGetFiberAttrRsp attrs;
+  ASSERT_EQ(0u, Call(kAttr, attr, m_admin, attrs));
+  expectError(*attrs.errInfo, "attributes from the table");
+  EXPECT_EQ(0u, attrs.fiberAttrList.Count());
+}
+
 TEST_P(FiberQueries, AttributesCheckTheEndNEs) {
   auto attr = [&](const std::string& token, long ope, std::vector<int> ids, asnfiber::AsnGetFiberAttrRsp& rsp) {
     asnfiber::AsnGetFiberAttrReq req;

@@ -111,7 +111,7 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   std::vector<int> ids;
   if (const uint32_t rc = TNFiberDBAccess::GetAllFiberIDByCondition(ids, cond); rc != 0) {
     FiberTrace(1, "TNFiberDBAccess::GetAllFiberIDByCondition failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(errors.Log(), *rsp->result, rc);
+    lwquery::SetError(errors.Log(), *rsp->result, rc);
     return;
   }
   const uint32_t order = VUDO_fiber::OrderByAlmState(cond, ids);
@@ -148,7 +148,7 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   std::list<TELinkweave> fibers;
   if (const uint32_t rc = TNFiberDBAccess::GetFiberByID(ids, fibers); rc != 0) {
     FiberTrace(1, "OnGetSomeRangeFiber GetFiberByID failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(errors.Log(), *rsp->result, rc);
+    lwquery::SetError(errors.Log(), *rsp->result, rc);
     return;
   }
   // Only fibres the caller may see are answered.
@@ -158,7 +158,7 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (rename.TempFileExists()) {
     if (const uint32_t rc = rename.ReadTempFile(); rc != 0) {
       FiberTrace(1, "OnGetSomeRangeFiber pRenameSer.ReadTempFile failed. %d", static_cast<int>(rc));
-      lwquery::SetResult(errors.Log(), *rsp->result, rc);
+      lwquery::SetError(errors.Log(), *rsp->result, rc);
       return;
     }
     for (TELinkweave& f : fibers) {
@@ -218,7 +218,7 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     rc = ids.empty() ? TNSDHDataMgrIF::GetAllFiber(fibers, 0xFFFFFFFF) : TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
     if (rc != 0) {
       FiberTrace(1, "OnGetFiberAttr GetFiberByID failed. %d", static_cast<int>(rc));
-      lwquery::SetResult(errors.Log(), *rsp->errInfo, rc);
+      lwquery::SetError(errors.Log(), *rsp->errInfo, rc);
       return;
     }
     lwcaller::KeepVisibleFibres(caller, fibers);
@@ -233,7 +233,7 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   rc = ope == 4 ? TNFiberDBAccess::GetFiberByID(ids, fibers) : TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
   if (rc != 0) {
     FiberTrace(1, "OnGetFiberAttr GetFiberByID failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(errors.Log(), *rsp->errInfo, rc);
+    lwquery::SetError(errors.Log(), *rsp->errInfo, rc);
     return;
   }
   rc = FillFiberAttrRsp(fibers, *rsp, errors.Log());
