@@ -30,6 +30,7 @@
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "ZETOCheckAccess.h"
 #include "ZetoClock.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
@@ -656,6 +657,66 @@ TEST_P(Pipes, EveryClientCommandChecksTokenRightAndNEs) {
   EXPECT_EQ((std::vector<std::string>{"1:Duct A:memo of Duct A:0"}), PipeRows());
   EXPECT_TRUE(RelRows().empty());
   EXPECT_TRUE(IrPeer::Get().Bodies(IrPeer::kNotify).empty());
+}
+
+// The operation log of a change names the token's user when a client sends
+// it, whatever user the request names; a server process's request (a
+// message of this process without a token) is logged under the user it
+// names.
+TEST_P(Pipes, OperationLogNamesTheCallersUser) {
+  unsigned int cidId = 0;
+  ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(m_cid, cidId));
+  auto records = [](const std::string& name) {
+    std::vector<ZetoAuditRecord> audit;
+    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
+    size_t n = 0;
+    for (const ZetoAuditRecord& a : audit) n += a.userName == name ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::string token;
+    unsigned int requestUser;
+    std::string logged, notLogged;
+  };
+  const std::string ann = "pipe-ann-" + GetParam(), cid = "pipe-cid-" + GetParam();
+  int n = 0;
+  for (const Case& c : std::vector<Case>{{"a client naming another user", m_ann, cidId, ann, cid},
+                                         {"a server process naming a user", "", cidId, cid, ann}}) {
+    const size_t logged = records(c.logged), notLogged = records(c.notLogged);
+    const std::string name = "Duct " + std::to_string(++n);
+    asnfiber::AsnCreateFiberPipeReq create;
+    create.userId = c.requestUser;
+    create.name = name;
+    asnfiber::AsnCreateFiberPipeRsp created;
+    ASSERT_EQ(0u, Call(kCreate, create, c.token, created));
+    ASSERT_TRUE(created.result->isSuccess.Value()) << c.what << std::hex << RetCode(*created.result);
+    const long id = static_cast<long>(created.fiberPipe->id.Value());
+    asnfiber::AsnModifFiberPipeReq modify;
+    modify.userId = c.requestUser;
+    asnfiber::AsnFiberPipe* changed = modify.pipeIdList.Append();
+    changed->id = id;
+    changed->name = name + " renamed";
+    asnfiber::AsnModifFiberPipeRsp modified;
+    ASSERT_EQ(0u, Call(kModify, modify, c.token, modified));
+    EXPECT_TRUE(modified.result->isSuccess.Value()) << c.what;
+    asnfiber::AsnAddOrRemoveFiberReq add;
+    add.userId = c.requestUser;
+    *add.fiberpipeIdList.Append() = id;
+    *add.fiberIdList.Append() = 5;
+    add.staus = 0;
+    asnfiber::AsnAddOrRemoveFiberRsp added;
+    ASSERT_EQ(0u, Call(kAddRemove, add, c.token, added));
+    EXPECT_TRUE(added.result->isSuccess.Value()) << c.what << std::hex << RetCode(*added.result);
+    asnfiber::AsnDeleteFiberPipeReq del;
+    del.userId = c.requestUser;
+    *del.deleteIDList.Append() = id;
+    asnfiber::AsnDeleteFiberPipeRsp deleted;
+    ASSERT_EQ(0u, Call(kDelete, del, c.token, deleted));
+    EXPECT_TRUE(deleted.result->isSuccess.Value()) << c.what;
+    EXPECT_EQ(logged + 4, records(c.logged)) << c.what;
+    EXPECT_EQ(notLogged, records(c.notLogged)) << c.what;
+  }
 }
 
 TEST_P(Pipes, ManagerAdditionsAndBatchStores) {

@@ -41,7 +41,8 @@ using ns_utilmib::TNCPPortIndex;
 
 constexpr unsigned long kAllIds = 11534913, kRange = 11534898, kAttr = 11534924, kByPortIndex = 11534952,
                         kInfoById = 11534953, kByPort = 11534926, kByPortPairs = 11536436, kOtherEnds = 11535562,
-                        kOtherEnd = 11534862, kByUnique = 11535514, kNames = 11535434, kPortFdns = 11536212;
+                        kOtherEnd = 11534862, kByUnique = 11535514, kNames = 11535434, kPortFdns = 11536212,
+                        kOldFilter = 11534911;
 
 long Result(const AsnErrInfoReturn& r) { return r.result.get() != nullptr ? static_cast<long>(*r.result.get()) : -1; }
 
@@ -150,11 +151,6 @@ TEST_P(FiberQueries, AllIdsFilterOrdersByAlarmAndKeepsVisibleFibres) {
   asnfiber::AsnFiberInitRsp tie;
   ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), m_admin, tie));
   EXPECT_EQ((std::vector<long>{9, 7, 8}), Ids(tie.fiberIdList));
-  // A server process (a request made in this process carries no token) is
-  // answered every fibre, as an administrator.
-  asnfiber::AsnFiberInitRsp server;
-  ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), "", server));
-  EXPECT_EQ((std::vector<long>{9, 7, 8}), Ids(server.fiberIdList));
 
   // The domain filter checks only end keys of managed-NE range: a fibre from
   // a managed NE to an end of no managed NE is seen, one to an NE the user
@@ -200,6 +196,67 @@ TEST_P(FiberQueries, PageReadShowsPendingRenameNamesAndOnlyVisibleFibres) {
   ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(7, stored));
   EXPECT_EQ("F7", stored.m_strName);
   std::remove(job.FilePath().c_str());
+}
+
+// The all-ids filter, the page read and the old filter command answer the
+// user of the request's token: a request without one (a server process's: a
+// message of this process carries no token) or with a token that does not
+// verify is left as its factory made it; a user is answered.
+TEST_P(FiberQueries, ListCommandsAnswerOnlyATokensUser) {
+  struct Case {
+    const char* who;
+    std::string token;
+    bool answered;
+  };
+  for (const Case& c : std::vector<Case>{{"a server process", "", false},
+                                         {"nobody", "not-a-token", false},
+                                         {"the administrator", m_admin, true}}) {
+    asnfiber::AsnFiberInitRsp all;
+    ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), c.token, all)) << c.who;
+    EXPECT_EQ(c.answered ? 0 : -1, Result(*all.result)) << c.who;
+    EXPECT_EQ(c.answered ? 3u : 0u, all.fiberIdList.Count()) << c.who;
+    asnfiber::AsnQuerySomeRangeFiberlistReq page;
+    for (int id : {7, 8, 9}) *page.fiberIdList.Append() = id;
+    asnfiber::AsnQuerySomeRangeFiberlistRsp read;
+    ASSERT_EQ(0u, Call(kRange, page, c.token, read)) << c.who;
+    EXPECT_EQ(c.answered ? 0 : -1, Result(*read.result)) << c.who;
+    EXPECT_EQ(c.answered ? 3u : 0u, read.fiberList.Count()) << c.who;
+    asnfiber::AsnFilterFiberReq filter;
+    asnfiber::AsnFilterFiberRsp filtered;
+    ASSERT_EQ(0u, Call(kOldFilter, filter, c.token, filtered)) << c.who;
+    EXPECT_EQ(c.answered, filtered.result->isSuccess.Value()) << c.who;
+    EXPECT_EQ(0u, filtered.listFiber.Count()) << c.who;
+  }
+}
+
+// A failed read of the fibre table is answered as an error: its code is the
+// result and one error entry with an empty object name; nothing else.
+TEST_P(FiberQueries, AFailedTableReadIsAnsweredAsAnError) {
+  Exec("drop table InventoryDB..tFiber");
+  auto expectError = [](const AsnErrInfoReturn& r, const char* what) {
+    EXPECT_NE(-1, Result(r)) << what;
+    EXPECT_NE(0, Result(r)) << what;
+    ASSERT_EQ(1u, r.errList.Count()) << what;
+    EXPECT_EQ(Result(r), static_cast<long>(r.errList.At(0)->errCode.Value())) << what;
+    EXPECT_EQ("", r.errList.At(0)->strObjName.str()) << what;
+  };
+  asnfiber::AsnFiberInitRsp all;
+  ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), m_admin, all));
+  expectError(*all.result, "all ids");
+  EXPECT_EQ(0u, all.fiberIdList.Count());
+  asnfiber::AsnQuerySomeRangeFiberlistReq page;
+  *page.fiberIdList.Append() = 7;
+  asnfiber::AsnQuerySomeRangeFiberlistRsp read;
+  ASSERT_EQ(0u, Call(kRange, page, m_admin, read));
+  expectError(*read.result, "page read");
+  EXPECT_EQ(0u, read.fiberList.Count());
+  asnfiber::AsnGetFiberAttrReq attr;
+  attr.opeType.GetOrCreate()->Set(4);
+  *attr.fiberIDList.Append() = 7;
+  asnfiber::AsnGetFiberAttrRsp attrs;
+  ASSERT_EQ(0u, Call(kAttr, attr, m_admin, attrs));
+  expectError(*attrs.errInfo, "attributes from the table");
+  EXPECT_EQ(0u, attrs.fiberAttrList.Count());
 }
 
 TEST_P(FiberQueries, AttributesCheckTheEndNEs) {

@@ -3,7 +3,7 @@
 // caller check (SatchelCaller.h: nobody, a user, a server process) with the
 // refusal codes the fibre commands answer, the NEs the ends of fibres stand
 // for in the rights model, and the user that operation logs and created
-// records name (always the token's, never one a request names).
+// records name (the token's, never one a client's request names).
 
 #include <algorithm>
 #include <cstdint>

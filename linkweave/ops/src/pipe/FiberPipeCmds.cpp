@@ -44,15 +44,16 @@ const CmdMSG* CurrentMsg(ZetoGnlTask* task) { return task != nullptr ? task->Get
 // check's code (0x42000042 when the task serves no request, 0x42005079 when
 // refused). The caller check refuses with the right check's code what that
 // check lets pass: a client message without a token, a token that does not
-// verify. `user` is the user the logs name (0 for a server process),
-// `server` whether the caller is a server process (no token's user).
-uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, bool* server = nullptr, lwcaller::Caller* who = nullptr) {
+// verify. `user` is the user the logs name: the one the request names when a
+// server process sends it, else the token's (a client cannot have another
+// user named); `server` whether the caller is a server process (no token's
+// user).
+uint32_t CheckCaller(ZetoGnlTask* task, long long requestUser, uint32_t& user, bool* server = nullptr) {
   uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
   lwcaller::Caller caller;
   if (rc == 0) rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
-  user = lwcaller::UserOf(caller);
+  user = caller.kind == lwcaller::CallerKind::kServer ? static_cast<uint32_t>(requestUser) : lwcaller::UserOf(caller);
   if (server != nullptr) *server = caller.kind == lwcaller::CallerKind::kServer;
-  if (who != nullptr) *who = caller;
   return rc;
 }
 
@@ -103,7 +104,7 @@ void OnCreateFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   InitOptAsnInt(rsp->result->retCode);
   uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
+  uint32_t rc = CheckCaller(task, req->userId.Value(), user);
   if (rc != 0) {
     StopWith(*rsp->result, rc);
     return;
@@ -130,7 +131,7 @@ void OnModifyFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   InitOptAsnInt(rsp->result->retCode);
   uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
+  uint32_t rc = CheckCaller(task, req->userId.Value(), user);
   if (rc != 0) {
     StopWith(*rsp->result, rc);
     return;
@@ -169,7 +170,7 @@ void OnDeleteFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   InitOptAsnInt(rsp->result->retCode);
   uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
+  uint32_t rc = CheckCaller(task, req->userId.Value(), user);
   if (rc != 0) {
     StopWith(*rsp->result, rc);
     return;
@@ -209,7 +210,7 @@ void OnFilterFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   uint32_t user = 0;
   bool server = false;
-  uint32_t rc = CheckCaller(task, user, &server);
+  uint32_t rc = CheckCaller(task, req->userId.Value(), user, &server);
   if (rc != 0) {
     StopWith(*rsp->result, rc);
     return;
@@ -239,7 +240,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(req);
   uint32_t user = 0;
   bool server = false;
-  uint32_t rc = CheckCaller(task, user, &server);
+  uint32_t rc = CheckCaller(task, req->userId.Value(), user, &server);
   if (rc != 0) {
     StopWith(*rsp->result, rc);
     return;
@@ -322,8 +323,7 @@ void OnAddOrRemovePipeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task)
   if (req == nullptr || rsp == nullptr) return;
   InitOptAsnInt(rsp->result->retCode);
   uint32_t user = 0;
-  lwcaller::Caller caller;
-  uint32_t rc = CheckCaller(task, user, nullptr, &caller);
+  uint32_t rc = CheckCaller(task, req->userId.Value(), user);
   if (rc != 0) {
     StopWith(*rsp->result, rc);
     return;
@@ -349,9 +349,10 @@ void OnAddOrRemovePipeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task)
   };
   keepOrder(askedPipes, pipeIds);
   keepOrder(askedFibers, fiberIds);
-  // The NEs of the fibres' ends: the user directory's code when it cannot be
-  // read, 0x42005079 when fewer are managed than asked for.
-  rc = lwcaller::ManagesAll(caller, lwcaller::EndsOf(fibers));
+  // The NEs of the fibres' ends (the managed-NE split of the request's
+  // token): the split's code when it fails, 0x42005079 when fewer are managed
+  // than asked for.
+  rc = lwcaller::ManagesAll(lwcaller::EndsOf(fibers));
   if (rc != 0) {
     StopWith(*rsp->result, rc);
     return;

@@ -40,6 +40,14 @@ AlarmCommonIF* AlarmInterface() {
   return dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &v));
 }
 
+// The user of the request's token: false, the response left as it is, for a
+// request without a user token (a server process's) and for a token that
+// does not verify.
+bool TokenUser(ZetoGnlTask* task, lwcaller::Caller& caller) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return false;
+  return caller.kind == lwcaller::CallerKind::kUser;
+}
+
 }  // namespace
 
 void ReorderIDsByAlarmKey(std::vector<std::pair<int, long>>& keyed, bool ascending, std::vector<int>& ids) {
@@ -94,7 +102,7 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (task == nullptr) FiberTrace(1, "[OnGetAllFiberID] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
   lwcaller::Caller caller;
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
+  if (!TokenUser(task, caller)) return;
   VUDO_util::TESimpleTimeGuard timer("efficiency analysis: OnGetAllFiberID");
   VUDO_util::TEOperErrorLogGuard errors;
   FiberFilterCondition cond;
@@ -103,18 +111,17 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   std::vector<int> ids;
   if (const uint32_t rc = TNFiberDBAccess::GetAllFiberIDByCondition(ids, cond); rc != 0) {
     FiberTrace(1, "TNFiberDBAccess::GetAllFiberIDByCondition failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(errors.Log(), *rsp->result, rc);
+    lwquery::SetError(errors.Log(), *rsp->result, rc);
     return;
   }
   const uint32_t order = VUDO_fiber::OrderByAlmState(cond, ids);
   if (order != 0) FiberTrace(1, "VUDO_fiber::OrderByAlmState failed. %d", static_cast<int>(order));
   if (ZetoCommonDBUtility::Instance() == nullptr) return;
-  // Server processes and administrators see every fibre; a user the fibres
-  // of the managed domain.
-  if (caller.kind == ns_satchel::CallerKind::kServer ||
-      (caller.kind == ns_satchel::CallerKind::kUser && ZetoCommonDBUtility::isAdmin(caller.userId))) {
+  // An administrator sees every fibre, another user the fibres of the
+  // managed domain.
+  if (ZetoCommonDBUtility::isAdmin(caller.userId)) {
     for (int id : ids) *rsp->fiberIdList.Append() = id;
-  } else if (caller.kind == ns_satchel::CallerKind::kUser) {
+  } else {
     FilterFiberIdsByDomain(caller.userId, ids, &rsp->fiberIdList);
   }
   lwquery::SetResult(errors.Log(), *rsp->result, order);
@@ -126,7 +133,7 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (task == nullptr) FiberTrace(1, "[OnGetSomeRangeFiber] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
   lwcaller::Caller caller;
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
+  if (!TokenUser(task, caller)) return;
   std::vector<int> ids;
   for (const AsnInt& i : req->fiberIdList) ids.push_back(static_cast<int>(i.Value()));
   if (ids.size() > 20) {
@@ -141,7 +148,7 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   std::list<TELinkweave> fibers;
   if (const uint32_t rc = TNFiberDBAccess::GetFiberByID(ids, fibers); rc != 0) {
     FiberTrace(1, "OnGetSomeRangeFiber GetFiberByID failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(errors.Log(), *rsp->result, rc);
+    lwquery::SetError(errors.Log(), *rsp->result, rc);
     return;
   }
   // Only fibres the caller may see are answered.
@@ -151,7 +158,7 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (rename.TempFileExists()) {
     if (const uint32_t rc = rename.ReadTempFile(); rc != 0) {
       FiberTrace(1, "OnGetSomeRangeFiber pRenameSer.ReadTempFile failed. %d", static_cast<int>(rc));
-      lwquery::SetResult(errors.Log(), *rsp->result, rc);
+      lwquery::SetError(errors.Log(), *rsp->result, rc);
       return;
     }
     for (TELinkweave& f : fibers) {
@@ -211,7 +218,7 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     rc = ids.empty() ? TNSDHDataMgrIF::GetAllFiber(fibers, 0xFFFFFFFF) : TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
     if (rc != 0) {
       FiberTrace(1, "OnGetFiberAttr GetFiberByID failed. %d", static_cast<int>(rc));
-      lwquery::SetResult(errors.Log(), *rsp->errInfo, rc);
+      lwquery::SetError(errors.Log(), *rsp->errInfo, rc);
       return;
     }
     lwcaller::KeepVisibleFibres(caller, fibers);
@@ -226,7 +233,7 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   rc = ope == 4 ? TNFiberDBAccess::GetFiberByID(ids, fibers) : TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
   if (rc != 0) {
     FiberTrace(1, "OnGetFiberAttr GetFiberByID failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(errors.Log(), *rsp->errInfo, rc);
+    lwquery::SetError(errors.Log(), *rsp->errInfo, rc);
     return;
   }
   rc = FillFiberAttrRsp(fibers, *rsp, errors.Log());
@@ -239,7 +246,7 @@ void OnFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (task == nullptr) FiberTrace(1, "[OnFilterFiber] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
   lwcaller::Caller caller;
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
-  req->userID = static_cast<long long>(lwcaller::UserOf(caller));
+  if (!TokenUser(task, caller)) return;
+  req->userID = static_cast<long long>(caller.userId);
   VUDO_util::CfgFillRspRslt(0, *rsp->result);
 }

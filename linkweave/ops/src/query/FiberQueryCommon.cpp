@@ -31,6 +31,12 @@ void SetResult(VUDO_util::TEOperErrorLogIF* log, qcommon::QAsnErrInfoReturn& out
   log->FillQErrInfoReturn(out);
 }
 
+void SetError(VUDO_util::TEOperErrorLogIF* log, AsnErrInfoReturn& out, uint32_t code) {
+  if (log != nullptr) return log->SetErrInfoReturn(out, code, std::string());
+  AddError(out, std::string(), code);
+  SetResult(out, code);
+}
+
 uint32_t CheckManagedEnds(const std::list<ns_utilmib::TELinkweave>& fibers) {
   std::set<uint64_t> ends;
   for (const ns_utilmib::TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);

@@ -26,6 +26,10 @@ void SetResult(qcommon::QAsnErrInfoReturn& out, uint32_t code);
 // recorded with it; without a log, the result alone.
 void SetResult(VUDO_util::TEOperErrorLogIF* log, AsnErrInfoReturn& out, uint32_t code);
 void SetResult(VUDO_util::TEOperErrorLogIF* log, qcommon::QAsnErrInfoReturn& out, uint32_t code);
+// Records the code as an error with an empty object name through the
+// operation's error log, makes it the result and writes both; without a log,
+// the entry and the result directly.
+void SetError(VUDO_util::TEOperErrorLogIF* log, AsnErrInfoReturn& out, uint32_t code);
 
 // 0 when the current user manages every end key (ONE id when not 0, else
 // NE id) of the fibres; the split's code, or 0x42005079 when some are not.
