@@ -2,9 +2,10 @@
 // The alarms, clears and events of the log archive process, kept in the
 // alarm file "common/balebin/conf/nmslogalarm.cfg" until command 4533
 // acknowledges them.
+#include <ace/RW_Mutex.h>
+
 #include <ctime>
 #include <list>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,7 +88,8 @@ class CAlarmMgr {
 
  private:
   CAlarmMgr() = default;
-  std::mutex m_lock;
+  // Guards the list; every operation takes it for writing.
+  ACE_RW_Mutex m_lock;
   std::list<StoredAlarm> m_lstAlarm;
   long m_pass = 0;
 };

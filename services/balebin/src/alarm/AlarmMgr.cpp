@@ -1,4 +1,6 @@
 // The alarm manager of the log archive process and its timer task.
+#include <ace/Guard_T.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -20,12 +22,14 @@
 #include "ZETOCommonUtils.h"
 #include "ZetoAppMgr.h"
 #include "ZetoRes.h"
-#include "ZetoSingleton.h"
+#include "ZetoStaticLockOnce.h"
 #include "ZetoTaskCreator.h"
 
-// Made on first use under the host's instance lock, never destroyed.
+// Made on first use under ACE's static-object lock (checked before and
+// after taking it), never destroyed.
 CAlarmMgr* CAlarmMgr::Instance() {
-  return ZetoLeaked<CAlarmMgr>([] {
+  static CAlarmMgr* s_mgr = nullptr;
+  return ZetoMakeUnderStaticLock(s_mgr, [] {
     auto* m = new CAlarmMgr();
     m->LoadFile();
     return m;
@@ -85,7 +89,7 @@ void CAlarmMgr::SendAlarm(int flag, int faultId, int reasonId, int level, const 
 }
 
 void CAlarmMgr::AddAlarm(const AsnOtherToSvrFaultRptStrc& rec) {
-  std::lock_guard<std::mutex> g(m_lock);
+  ACE_Write_Guard<ACE_RW_Mutex> g(m_lock);
   if (m_lstAlarm.size() >= kMaxStoredAlarms) {
     const int id = static_cast<int>(static_cast<long long>(rec.sFaultID));
     const int flag = static_cast<int>(static_cast<long long>(rec.cFaultFlag));
@@ -195,7 +199,7 @@ bool CAlarmMgr::LoadFile() {
   if (!in) return false;
   std::ostringstream s;
   s << in.rdbuf();
-  std::lock_guard<std::mutex> g(m_lock);
+  ACE_Write_Guard<ACE_RW_Mutex> g(m_lock);
   m_lstAlarm.clear();
   const std::list<AsnOtherToSvrFaultRptStrc> read = ParseFile(s.str());
   for (const AsnOtherToSvrFaultRptStrc& r : read) {
@@ -228,7 +232,7 @@ void CAlarmMgr::SaveFile() {
     return;
   }
   BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
-  std::lock_guard<std::mutex> g(m_lock);
+  ACE_Write_Guard<ACE_RW_Mutex> g(m_lock);
   for (const StoredAlarm& a : m_lstAlarm) {
     // The block line by line, each flushed.
     std::istringstream block(FormatFile({a.record}));
@@ -255,7 +259,7 @@ void CAlarmMgr::SaveFile() {
 
 void CAlarmMgr::DeleteAlarmBySyncNum(const std::set<AsnInt>& syncNums) {
   {
-    std::lock_guard<std::mutex> g(m_lock);
+    ACE_Write_Guard<ACE_RW_Mutex> g(m_lock);
     for (auto it = m_lstAlarm.begin(); it != m_lstAlarm.end();) {
       const AsnOtherToSvrFaultRptStrc& r = it->record;
       if (r.syncIndex.get() == nullptr) {
@@ -294,7 +298,7 @@ int SendReports(const AsnOtherToSvrFaultRptReqList& list) {
 int CAlarmMgr::RetryPasses(int sends) { return 1 << std::min(std::max(sends, 1), 4); }
 
 void CAlarmMgr::AsycSendAllUnAckAlarm() {
-  std::lock_guard<std::mutex> g(m_lock);
+  ACE_Write_Guard<ACE_RW_Mutex> g(m_lock);
   ++m_pass;
   if (m_lstAlarm.empty()) {
     BalebinTrace(3, "[CAlarmMgr::AsycSendAllUnAckAlarm] success(zero)");
@@ -329,21 +333,21 @@ void CAlarmMgr::AsycSendAllUnAckAlarm() {
 }
 
 std::list<AsnOtherToSvrFaultRptStrc> CAlarmMgr::Records() {
-  std::lock_guard<std::mutex> g(m_lock);
+  ACE_Write_Guard<ACE_RW_Mutex> g(m_lock);
   std::list<AsnOtherToSvrFaultRptStrc> out;
   for (const StoredAlarm& a : m_lstAlarm) out.push_back(a.record);
   return out;
 }
 
 std::vector<int> CAlarmMgr::Sends() {
-  std::lock_guard<std::mutex> g(m_lock);
+  ACE_Write_Guard<ACE_RW_Mutex> g(m_lock);
   std::vector<int> out;
   for (const StoredAlarm& a : m_lstAlarm) out.push_back(a.sends);
   return out;
 }
 
 void CAlarmMgr::Reset() {
-  std::lock_guard<std::mutex> g(m_lock);
+  ACE_Write_Guard<ACE_RW_Mutex> g(m_lock);
   m_lstAlarm.clear();
 }
 

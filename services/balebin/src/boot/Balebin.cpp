@@ -178,7 +178,7 @@ int GetProcHandle(int, char**) {
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char** argv) {
   ACE::init();
-  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : "balebin"), 0);
+  LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : "balebin", 0);
   const int handle = GetProcHandle(argc, argv);
   if (handle == -1) FailExit("GetProcHandle failed! [main]", __LINE__);
   ZetoAppMgr::Instance();
