@@ -21,8 +21,6 @@ ErrorManage* ErrorManage::m_pInstance = nullptr;
 namespace {
 const int kNotFound = 0x4101F000;
 const int kEmptyText = 0x4200003E;
-
-LocationInfo Loc(const char* fn) { return LocationInfo("errormanage", fn, 0); }
 }  // namespace
 
 struct ErrorManage::Impl {
@@ -32,25 +30,23 @@ struct ErrorManage::Impl {
   // by a formatted result (whose "%" would become conversions).
   std::map<std::string, ErrDetail> formats;
 
-  // Reads desc, reason, detail, advice; the first missing text ends the load.
-  bool Load(const std::string& id, ErrDetail& out) {
-    struct Attr {
-      const char* name;
-      std::string ErrDetail::*field;
-    } attrs[] = {{"desc", &ErrDetail::desc},
-                 {"reason", &ErrDetail::reason},
-                 {"detail", &ErrDetail::detail},
-                 {"advice", &ErrDetail::advice}};
-    for (const Attr& a : attrs) {
-      std::string key = id + "." + a.name;
-      const char* text = ZetoGetResString(key.c_str());
-      if (!text) {
-        LogProcess::Warn(format("not find attr=%s.", key.c_str()), Loc("LoadExeceptionRes"));
-        return false;
-      }
-      out.*a.field = text;
+  // Reads one text of an identifier; false (and a warning naming its key)
+  // when the resources have none.
+  static bool LoadExeceptionRes(const std::string& id, const char* attr, std::string& text) {
+    const std::string key = id + "." + attr;
+    const char* res = ZetoGetResString(key.c_str());
+    if (!res) {
+      LogProcess::Warn(format("not find attr=%s.", key.c_str()), LOG_LOCATION);
+      return false;
     }
+    text = res;
     return true;
+  }
+
+  // Reads desc, reason, detail, advice; the first missing text ends the load.
+  static bool Load(const std::string& id, ErrDetail& out) {
+    return LoadExeceptionRes(id, "desc", out.desc) && LoadExeceptionRes(id, "reason", out.reason) &&
+           LoadExeceptionRes(id, "detail", out.detail) && LoadExeceptionRes(id, "advice", out.advice);
   }
 
   // Loads the texts of an identifier not cached yet and caches them with
@@ -94,7 +90,7 @@ int ErrorManage::AppendError(const std::string& id, Json::Value& out) {
   out["detailArgs"].append(d.detail);
   out["reasonArgs"].append(d.reason);
   out["adviceArgs"].append(d.advice);
-  if (rc) LogProcess::Error(kNotFound, format("Resource(%s) is not exist", id.c_str()), Loc("AppendError"));
+  if (rc) LogProcess::Error(kNotFound, format("Resource(%s) is not exist", id.c_str()), LOG_LOCATION);
   return rc;
 }
 
@@ -103,7 +99,7 @@ int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
   auto it = m_impl->cache.find(id);
   if (it == m_impl->cache.end()) {
     if (!m_impl->LoadAndCache(id)) {
-      LogProcess::Warn(format("not find exception ID=%s", id.c_str()), Loc("FormatAttr"));
+      LogProcess::Warn(format("not find exception ID=%s", id.c_str()), LOG_LOCATION);
       return kNotFound;
     }
     it = m_impl->cache.find(id);
@@ -117,7 +113,7 @@ int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
     case ATTR_REASON: member = &ErrDetail::reason; break;
     case ATTR_ADVICE: member = &ErrDetail::advice; break;
     default:
-      LogProcess::Warn(format("attrIndex=%d is not in range.", static_cast<int>(attr)), Loc("FormatAttr"));
+      LogProcess::Warn(format("attrIndex=%d is not in range.", static_cast<int>(attr)), LOG_LOCATION);
       return kNotFound;
   }
   std::string* field = &(it->second.*member);
