@@ -116,8 +116,8 @@ TEST_P(GarnerSample, EachCopyRunsTheStatementOfItsKindAndJoins) {
   struct Case {
     int32_t kind;
     std::string id;
-  } kinds[] = {{INV_RES_NE, base}, {INV_RES_SHELF, base + "_2"}, {INV_RES_BOARD, base + "_5"},
-               {INV_RES_SUBBOARD, base + "_5"}};
+  } kinds[] = {
+      {INV_RES_NE, base}, {INV_RES_SHELF, base + "_2"}, {INV_RES_BOARD, base + "_5"}, {INV_RES_SUBBOARD, base + "_5"}};
   struct Run {
     uint64_t user;
     std::list<int32_t> filter;
