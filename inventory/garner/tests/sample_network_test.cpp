@@ -162,6 +162,41 @@ TEST_P(GarnerSample, EachCopyRunsTheStatementOfItsKindAndJoins) {
   }
 }
 
+// A board engine whose column list asks lower() of the integer device id,
+// which PostgreSQL has no lower() for.
+class LowerIdBoardEngine : public CInventoryBoardDBEngine {
+ public:
+  using CInventoryBoardDBEngine::CInventoryBoardDBEngine;
+  const char* GetFieldString() const override { return m_fields.c_str(); }
+  std::string m_fields = "lower(iDevId)" + std::string(CInventoryBoardDBEngine::GetFieldString()).substr(6);
+};
+
+// A copy that fails while its text holds "lower(" runs once more without it,
+// with the debug line of the new text; one that succeeds runs once.
+TEST_P(GarnerSample, AFailedCopyIsRetriedWithoutLower) {
+  CInventoryBoardDBEngine plain(1, *m_session, INV::SlideViewID(INV::ClientHandle(24, 0, 0), 1));
+  ASSERT_EQ(0u, plain.WriteTempTable(CQueryCondition(), {}, {}, 1));
+  const long rows = Rows(plain);
+  ASSERT_GT(rows, 0);
+  std::list<RegViewInfo> views;
+  ASSERT_EQ(0u, plain.GetImpl()->_QueryResourceViewInfo(views, std::list<int32_t>{}, INV_RES_BOARD));
+  ASSERT_FALSE(views.empty());
+  EXPECT_EQ(0u, plain.DropTempTable());
+  LowerIdBoardEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(24, 0, 0), 2));
+  GarnerLogCatch log;
+  ASSERT_EQ(0u, e.WriteTempTable(CQueryCondition(), {}, {}, 1));
+  // Counted in the table: reading it back would ask lower() again.
+  EXPECT_EQ(rows, Count("select count(*) from " + e.GetTempTableName()))
+      << "every view copied, by the first run or by its retry";
+  const size_t first = log.LinesWith("CInventoryDbEngineImpl::_WriteOneDBToTempTable:insert into " +
+                                     e.GetTempTableName() + " select lower(iDevId),");
+  const size_t retried = log.LinesWith("CInventoryDbEngineImpl::_WriteOneDBToTempTable:insert into " +
+                                       e.GetTempTableName() + " select (iDevId),");
+  EXPECT_EQ(views.size(), first);
+  EXPECT_EQ(GetParam() == "postgresql" ? views.size() : 0u, retried);
+  EXPECT_EQ(0u, e.DropTempTable());
+}
+
 TEST_P(GarnerSample, ShelfEngineListsItsViewsAndReadsWithTexts) {
   CInventoryShelfDBEngine shelf(1, *m_session, INV::SlideViewID());
   std::list<RegViewInfo> views;
