@@ -198,6 +198,31 @@ TEST_P(GarnerDb, NeEquipmentReadsTheNeViewsToo) {
   EXPECT_EQ(1u, views.size());
 }
 
+// The NE views of the five NE-manager databases give no NE-equipment rows:
+// skipped without a statement, whatever the letter case of the name.
+TEST_P(GarnerDb, NeEquipmentSkipsTheNeViewsOfTheNeManagerDatabases) {
+  CInventoryNEEUQDBEngine e(1, *m_session, INV::SlideViewID());
+  struct Case {
+    std::string db, view;
+    bool skipped;
+  } cases[] = {{"NEMGR_OTNDB", "view_inv_ne", true},     {"x_nemgr_otndb_2", "view_inv_ne", true},
+               {"nemgr_wdmDB", "view_inv_ne", true},     {"Nemgr_NaOtnDb", "view_inv_ne", true},
+               {"nemgr_transDB", "view_inv_ne", true},   {"nemgr_v8transDB", "view_inv_ne", true},
+               {"nemgr_otnDB", "view_inv_ne_x", false}, {"nemgr_sdhDB", "view_inv_ne", false}};
+  for (const Case& c : cases) {
+    Recorder r;
+    RegViewInfo v{c.db, c.view, 0, 1, 0};
+    const uint64_t rc = e.GetImpl()->_WriteOneDBToTempTable(v, CQueryCondition(), "", false);
+    if (c.skipped) {
+      EXPECT_EQ(0u, rc) << c.db;
+      EXPECT_TRUE(r.texts.empty()) << c.db;
+    } else {
+      EXPECT_NE(0u, rc) << c.db << ": the view does not exist";
+      EXPECT_FALSE(r.texts.empty()) << c.db;
+    }
+  }
+}
+
 TEST_P(GarnerDb, ModuleStartDropsTablesOfAnEarlierRun) {
   Exec("create table InvTmp_7_1_3 (iDevId int)");
   Exec("create table tbl_Keep (iDevId int)");

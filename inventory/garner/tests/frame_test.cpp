@@ -72,6 +72,17 @@ TEST(GarnerTexts, InsertSelectPerKindAndDialect) {
   p.kind = INV_RES_NEEUQ;
   p.view = {"KLDDB", "view_x", 0, 0, 0};
   EXPECT_EQ("insert into T select F from KLDDB..view_x where  1=1  and 0 = 0 ", BuildWriteOneText(p, 0));
+  p.view.m_dbName = "klDdb";
+  EXPECT_EQ("insert into T select F from klDdb..view_x where  1=1  and 0 = 0 ", BuildWriteOneText(p, 0))
+      << "the database name is compared in upper case";
+  p.view.m_viewName = "view_inv_subrack";
+  EXPECT_EQ(
+      "insert into T select F from klDdb..view_inv_subrack where  1=1  and klDdb..view_inv_subrack.iIsEmptyShelf = "
+      "0  and klDdb..view_inv_subrack.equivalentNum != 0",
+      BuildWriteOneText(p, 0));
+  p.view = {"nemgr_x", "view_y", 0, 0, 0};
+  EXPECT_EQ("insert into T select F from nemgr_x..view_y where  1=1  and nemgr_x..view_y.equivalentNum != 0 ",
+            BuildWriteOneText(p, 0));
 }
 
 TEST(GarnerTexts, BoardAndPortCopies) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
+#include <mutex>
 #include <set>
 
 #include "GarnerSql.h"
@@ -14,6 +16,7 @@
 #include "TESqlManager.h"
 #include "TNInvViews.h"
 #include "VUDOText.h"
+#include "quillet.h"
 
 using namespace VUDO_invda;
 
@@ -98,6 +101,100 @@ TEST_P(GarnerSample, EveryKindCopiesTheRowsTheUserMayReadAndNoMore) {
       EXPECT_EQ(0u, e->DropTempTable());
     }
   }
+}
+
+// Each view is copied by the statement of its kind and case: neither join
+// for the administrator, the devices of the user otherwise, the NE filter
+// for anyone who gives one. With the switch off the copy runs its text.
+TEST_P(GarnerSample, EachCopyRunsTheStatementOfItsKindAndJoins) {
+  long ne1 = Count("select min(neID) from InventoryDB..tbl_HostNE");
+  long ne2 = Count("select min(neID) from InventoryDB..tbl_HostBoard where subSlotID > 0");
+  ASSERT_EQ(0, m_store->AddDevice(5, static_cast<uint32_t>(ne1)));
+  ASSERT_EQ(0, m_store->AddDevice(5, static_cast<uint32_t>(ne2)));
+  const std::list<int32_t> filter{static_cast<int32_t>(ne1), static_cast<int32_t>(ne2)};
+  const std::string base = "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql";
+  struct Case {
+    int32_t kind;
+    std::string id;
+  } kinds[] = {
+      {INV_RES_NE, base}, {INV_RES_SHELF, base + "_2"}, {INV_RES_BOARD, base + "_5"}, {INV_RES_SUBBOARD, base + "_5"}};
+  struct Run {
+    uint64_t user;
+    std::list<int32_t> filter;
+    int branch;
+  } runs[] = {{1, {}, 0}, {5, {}, 1}, {1, filter, 2}, {5, filter, 2}};
+  for (const Case& c : kinds) {
+    for (const Run& r : runs) {
+      std::mutex m;
+      std::vector<std::pair<std::string, std::string>> seen;
+      SetSqlObserver([&](const std::string& id, const std::string& t) {
+        std::lock_guard<std::mutex> l(m);
+        seen.emplace_back(id, t);
+      });
+      std::unique_ptr<CInventoryDbEngine> e(CInventoryDbEngineFactory::Instance()->CreateDbEngine(
+          r.user, c.kind, *m_session, INV::SlideViewID(INV::ClientHandle(23, 0, 0), c.kind)));
+      const uint64_t rc = e->WriteTempTable(CQueryCondition(), {}, r.filter, 1);
+      SetSqlObserver(nullptr);
+      ASSERT_EQ(0u, rc) << c.kind << "/" << r.user;
+      EXPECT_GT(Rows(*e), 0) << c.kind << "/" << r.user;
+      EXPECT_EQ(0u, e->DropTempTable());
+      const std::string id = c.id + "__branch_" + std::to_string(r.branch);
+      size_t named = 0, copies = 0;
+      for (const auto& [i, t] : seen) {
+        if (t.rfind("insert into " + e->GetTempTableName() + " select ", 0) != 0) continue;
+        ++copies;
+        for (const std::string& other : {base + "__", base + "_2__", base + "_4__", base + "_5__"})
+          if (i.rfind(other, 0) == 0) {
+            EXPECT_EQ(id, i) << c.kind << "/" << r.user;
+            ++named;
+          }
+        // The manager join only without a filter, for a user who is not an
+        // administrator; the filter join whenever there is a filter.
+        EXPECT_EQ(r.branch == 1, t.find(".ID1") != std::string::npos) << t;
+        EXPECT_EQ(r.branch == 2, t.find(".iNeFilterId") != std::string::npos) << t;
+      }
+      EXPECT_GT(copies, 0u) << c.kind << "/" << r.user;
+      if (IsEnableXDAOCode())
+        EXPECT_GT(named, 0u) << "ran " << id;
+      else
+        EXPECT_EQ(0u, named) << "the texts run without a statement id";
+    }
+  }
+}
+
+// A board engine whose column list asks lower() of the integer device id,
+// which PostgreSQL has no lower() for.
+class LowerIdBoardEngine : public CInventoryBoardDBEngine {
+ public:
+  using CInventoryBoardDBEngine::CInventoryBoardDBEngine;
+  const char* GetFieldString() const override { return m_fields.c_str(); }
+  std::string m_fields = "lower(iDevId)" + std::string(CInventoryBoardDBEngine::GetFieldString()).substr(6);
+};
+
+// A copy that fails while its text holds "lower(" runs once more without it,
+// with the debug line of the new text; one that succeeds runs once.
+TEST_P(GarnerSample, AFailedCopyIsRetriedWithoutLower) {
+  CInventoryBoardDBEngine plain(1, *m_session, INV::SlideViewID(INV::ClientHandle(24, 0, 0), 1));
+  ASSERT_EQ(0u, plain.WriteTempTable(CQueryCondition(), {}, {}, 1));
+  const long rows = Rows(plain);
+  ASSERT_GT(rows, 0);
+  std::list<RegViewInfo> views;
+  ASSERT_EQ(0u, plain.GetImpl()->_QueryResourceViewInfo(views, std::list<int32_t>{}, INV_RES_BOARD));
+  ASSERT_FALSE(views.empty());
+  EXPECT_EQ(0u, plain.DropTempTable());
+  LowerIdBoardEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(24, 0, 0), 2));
+  GarnerLogCatch log;
+  ASSERT_EQ(0u, e.WriteTempTable(CQueryCondition(), {}, {}, 1));
+  // Counted in the table: reading it back would ask lower() again.
+  EXPECT_EQ(rows, Count("select count(*) from " + e.GetTempTableName()))
+      << "every view copied, by the first run or by its retry";
+  const size_t first = log.LinesWith("CInventoryDbEngineImpl::_WriteOneDBToTempTable:insert into " +
+                                     e.GetTempTableName() + " select lower(iDevId),");
+  const size_t retried = log.LinesWith("CInventoryDbEngineImpl::_WriteOneDBToTempTable:insert into " +
+                                       e.GetTempTableName() + " select (iDevId),");
+  EXPECT_EQ(views.size(), first);
+  EXPECT_EQ(GetParam() == "postgresql" ? views.size() : 0u, retried);
+  EXPECT_EQ(0u, e.DropTempTable());
 }
 
 TEST_P(GarnerSample, ShelfEngineListsItsViewsAndReadsWithTexts) {

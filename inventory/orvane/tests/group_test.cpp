@@ -8,6 +8,7 @@
 #include "DbTestEnv.h"
 #include "OrvaneTestEnv.h"
 #include "TestDatabase.h"
+#include "ZetoHostLog.h"
 #include "asncustomer.h"
 #include "udao.h"
 
@@ -142,6 +143,17 @@ TEST_P(GroupStore, MaxIdAndFreeVpnIds) {
   EXPECT_EQ(TNCustomerMgr::GetMaxID("InventoryDB..tCustomerGroup", "iGroupID", nullptr), top + 1);
   EXPECT_EQ(TNCustomerMgr::GetMaxID("InventoryDB..tCustomerGroup", "iGroupID", "iParentId = 4242"), 1);
   EXPECT_EQ(TNCustomerMgr::GetMaxID("InventoryDB..tCustomerGroup", "iGroupID; drop table x", nullptr), 1);
+  {
+    // A look-up whose statement cannot be joined is traced by its name, with
+    // or without a condition.
+    const int level = ZetoHostLogGetLevel();
+    ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+    EXPECT_EQ(TNCustomerMgr::GetMaxID("InventoryDB..tCustomerGroup", "iGroupID; drop table y", "iParentId = 7"), 1);
+    EXPECT_EQ(TNCustomerMgr::GetMaxID("InventoryDB..tCustomerGroup", "iGroupID; drop table y", nullptr), 1);
+    ZetoHostLogSetLevel(level);
+    EXPECT_FALSE(Traced("GlobalDAO::GetMaxID__ExecSql__branch_1").empty());
+    EXPECT_FALSE(Traced("GlobalDAO::GetMaxID__ExecSql__branch_0").empty());
+  }
 
   int v = -1;
   EXPECT_EQ(TNCustomerMgr::GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", v), 0);

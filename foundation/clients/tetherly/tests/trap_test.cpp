@@ -51,6 +51,13 @@ int OnText(CmdMSG* msg, std::string& answer, ZetoGnlTask*) {
   return 0;
 }
 
+// A dispatcher that answers with an error code.
+constexpr uint32_t kRefusedText = 0x3FFBED;
+int OnRefusedText(CmdMSG*, std::string& answer, ZetoGnlTask*) {
+  answer = "no";
+  return 5;
+}
+
 tolva_test::TempDir* g_dir = nullptr;
 RestPeer* g_rest = nullptr;
 int g_restStatus = 200;
@@ -71,6 +78,7 @@ class TrapTest : public ::testing::Test {
     ASSERT_TRUE(tetherly_test::StartProcess(TRAP_DISPATCHER_PROC));
     ZetoTaskCreator::Instance()->RegisterRawCmd(TrapProxy::CMD_NE_BOUND, 200, nullptr, &OnText);
     ZetoTaskCreator::Instance()->RegisterRawCmd(TrapProxy::CMD_NE_REMOVED, 200, nullptr, &OnText);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(kRefusedText, 200, nullptr, &OnRefusedText);
   }
   static void TearDownTestSuite() {
     tetherly_test::StopProcess();
@@ -173,6 +181,10 @@ TEST_F(TrapTest, TextFrameCarriesTheTextAndItsNul) {
   // Nobody serves the code: -1 after the time-out, no answer left.
   CmdMSG* answer = nullptr;
   EXPECT_EQ(-1, SendSyncStringMsgTask("x", 0x3FFBEE, answer, 200, 1));
+  EXPECT_EQ(nullptr, answer);
+  // Answered with an error: -1, the answer released and the slot cleared.
+  answer = reinterpret_cast<CmdMSG*>(1);
+  EXPECT_EQ(-1, SendSyncStringMsgTask("x", kRefusedText, answer, 200, 10));
   EXPECT_EQ(nullptr, answer);
 }
 

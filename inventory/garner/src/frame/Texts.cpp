@@ -7,6 +7,7 @@
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
 #include "SatchelUtil.h"
+#include "VUDOText.h"
 
 namespace VUDO_invda {
 
@@ -86,7 +87,7 @@ std::string BuildWriteOneText(const CopyPieces& p, int dbKind) {
     case INV_RES_NEEUQ: {
       std::string e;
       std::string upper = p.view.m_dbName;
-      for (char& c : upper) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
+      VUDO_util::StrToUpper(upper);
       if (p.view.m_viewName == "view_inv_subrack")
         e = v + ".iIsEmptyShelf = 0  and " + v + ".equivalentNum != 0";
       else if (upper == "KLDDB")

@@ -36,10 +36,10 @@ int64_t TNCustomerMgr::GetMaxID(const std::string& table, const std::string& col
   if (where != nullptr) {
     std::string sql;
     st = s.JoinAnySql(G("GetMaxID__ExecSql__branch_1"), p, sql);
-    if (st.IsOK()) {
-      guard.TraceSql(sql);
-      st = s.ExecSql_OnlyForFrame("TNCustomerMgr::GetMaxID", dao::SQL_TYPE_SELECT, sql, dao::no_param, r);
-    }
+    // Traced whether or not it joins: a statement that cannot be joined is
+    // traced by its name.
+    guard.TraceSql(st.IsOK() ? sql : G("GetMaxID__ExecSql__branch_1"));
+    if (st.IsOK()) st = s.ExecSql_OnlyForFrame("TNCustomerMgr::GetMaxID", dao::SQL_TYPE_SELECT, sql, dao::no_param, r);
   } else {
     guard.TraceSql(Joined(s, "GetMaxID__ExecSql__branch_0", p));
     st = s.Select(G("GetMaxID__ExecSql__branch_0"), p, r);
