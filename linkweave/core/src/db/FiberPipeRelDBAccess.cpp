@@ -244,10 +244,8 @@ uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds) {
   return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipes);
 }
 
-uint32_t DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds) {
-  const uint32_t rc = DeleteFiberPipeRelByFiber(fiberIds);
-  if (rc != 0) VUDO_util::TETrace("Fail to deleting the fiberpipe  by fiberid!");
-  return rc;
+void DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds) {
+  if (DeleteFiberPipeRelByFiber(fiberIds) != 0) VUDO_util::TETrace("Fail to deleting the fiberpipe  by fiberid!");
 }
 
 std::string TNFiberRelPipeDBAccessDAO::GenRemoveCondition(int pipeId, const std::list<int>& fiberIds) {
