@@ -310,7 +310,11 @@ TEST(PortChecks, UseStateOfFibreEnds) {
 
   // During a script import the import's states count, not the cache's.
   ScriptPortStateCache::Instance()->SetImportRunning(true);
-  ScriptPortStateCache::Instance()->SetState(free, 1);
+  TELinkweave imported;  // a bidirectional fibre the import made on `free`
+  imported.m_ucDirection = 1;
+  imported.SetSrcPort(free);
+  imported.SetSnkPort(TNCPPortIndex(0, 0x300004, -1, 1, -1, 1));
+  ScriptPortStateCache::Instance()->AddFiber(imported);
   EXPECT_EQ(0u, check(out, 0, 1, true));  // missing from the import: free
   EXPECT_EQ(FIBER_ERR_PORT_USED, check(free, 0, 1, true));
   TNCPPort p;

@@ -656,6 +656,27 @@ TEST_P(FiberDbTest, PipesRelationsAndCounts) {
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }
 
+// Relations of deleted fibres: fibres in no pipe delete nothing and answer 0;
+// a fibre in a pipe leaves it, and the pipe's count is taken again.
+TEST_P(FiberDbTest, PipeRelationsOfDeletedFibres) {
+  TEFiberPipe a;
+  a.m_iPipeId = 1;
+  a.m_strName = "east";
+  ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(a));
+  for (int f : {10, 11}) ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(f, 1));
+  Exec("update InventoryDB..tFiberPipe set cFiberCnt = 5");
+  EXPECT_EQ(0u, DeleteFiberPipeRelByFiber({}));
+  EXPECT_EQ(0u, DeleteFiberPipeRelByFiber({30, 31}));
+  EXPECT_EQ(2, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+  EXPECT_EQ(5, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
+  EXPECT_EQ(0u, DeleteFiberPipeRelByFiber({11, 30}));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+  EXPECT_EQ(1, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
+  EXPECT_EQ(0u, DeleteFiberPipeRelByFiber({10}));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+  EXPECT_EQ(0, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
+}
+
 // Pipe names with wildcard characters and case variants match literally and
 // with their case, on either server; fibres leave a pipe 1200 at a time and
 // a duplicate name is refused at creation.

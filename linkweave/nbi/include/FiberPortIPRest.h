@@ -20,6 +20,9 @@
 namespace Json {
 class Value;
 }
+namespace asnfiber {
+class AsnApplicatePortIpReq;
+}
 
 // Error codes of the port-IP services.
 constexpr int FIBER_ERR_IP_IN_POOL = 1107316779;   // 0x4200502b: configured in the pool, or the pool not asked
@@ -38,6 +41,20 @@ struct AllocPortInfo {
   std::string m_strIp1;
   std::string m_strIp2;
 };
+
+// One port pair of an apply request: the A end's FDN and address text, the Z
+// end's, and the pair's fibre (its id).
+struct PortIpPairInfo {
+  std::string m_strAFdn;
+  std::string m_strAIp;
+  std::string m_strZFdn;
+  std::string m_strZIp;
+  ns_utilmib::TELinkweave m_fiber;
+};
+
+// The port pairs of an apply request, in its order, replacing what the list
+// held: the FDNs of both ends, their addresses as dotted text and the fibre id.
+void AsnPortIpList2PortIpInfo(const asnfiber::AsnApplicatePortIpReq& req, std::list<PortIpPairInfo>& out);
 
 using PortIPValueMap = std::map<std::string, int>;
 using PortIPCodeMap = std::map<std::string, int>;

@@ -215,6 +215,39 @@ TEST_P(PortIpCmds, ApplyChecksThePoolAndThePortsAndGivesUnusedAddressesBack) {
   for (const std::string& l : Log()) EXPECT_EQ(std::string::npos, l.find("10.9.0.9 flag=0")) << l;
 }
 
+// The pair records of an apply request replace what the list held, in the
+// request's order, with both FDNs, dotted addresses and the fibre id.
+TEST(PortIpPairRecords, AnApplyRequestGivesOneRecordPerPairInItsOrder) {
+  asnfiber::AsnApplicatePortIpReq req;
+  struct P {
+    int fiber, port;
+    const char *ip1, *ip2;
+  };
+  for (const P& p : {P{7, 1, "10.9.0.1", "192.168.200.2"}, P{5, 2, "10.9.0.5", "10.9.0.6"}}) {
+    asnfiber::AsnAppPortIpInfo* i = req.appPortIpInfoList.Append();
+    i->fiberId = p.fiber;
+    FillEnd(*i->srcPortIP, kNeA, p.port, p.ip1);
+    FillEnd(*i->dstPortIP, kNeB, p.port, p.ip2);
+  }
+  std::list<PortIpPairInfo> out(3);
+  out.front().m_strAFdn = "stale";
+  AsnPortIpList2PortIpInfo(req, out);
+  ASSERT_EQ(2u, out.size());
+  const PortIpPairInfo& a = out.front();
+  const PortIpPairInfo& b = out.back();
+  EXPECT_EQ(Fdn(kNeA, 1), a.m_strAFdn);
+  EXPECT_EQ("10.9.0.1", a.m_strAIp);
+  EXPECT_EQ(Fdn(kNeB, 1), a.m_strZFdn);
+  EXPECT_EQ("192.168.200.2", a.m_strZIp);
+  EXPECT_EQ(7, a.m_fiber.m_iFiberID);
+  EXPECT_EQ(Fdn(kNeA, 2), b.m_strAFdn);
+  EXPECT_EQ("10.9.0.6", b.m_strZIp);
+  EXPECT_EQ(5, b.m_fiber.m_iFiberID);
+  asnfiber::AsnApplicatePortIpReq empty;
+  AsnPortIpList2PortIpInfo(empty, out);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST_P(PortIpCmds, AssignInBatchesOfFiftyWithRollbackOfARefusedPeer) {
   Script(R"({"support": {"11600008": {"*": 0}}, "rejectSet": {")" + Fdn(kNeB, 4) + R"(": 1107296338}})");
   Json::Value body(Json::objectValue);

@@ -21,7 +21,6 @@ class ScriptPortStateCache {
   bool IsImportRunning() const;
   // The state the import holds for the port; 0 when it holds none.
   uint16_t GetState(const ns_utilmib::TNCPPortIndex& port) const;
-  void SetState(const ns_utilmib::TNCPPortIndex& port, uint16_t state);
   // The fibre's ends as the import sees them: its source port 1 (both
   // directions) when it was the sink of a one-way fibre, else kept; 2 when
   // new and the fibre is one-way, else 1. Its sink port likewise (3 when new

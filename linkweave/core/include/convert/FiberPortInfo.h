@@ -7,7 +7,8 @@
 #include <vector>
 
 struct FiberPortInfo {
-  FiberPortInfo() { Clear(); }
+  // The ids zeroed, the names and lists made empty, then Clear.
+  FiberPortInfo() : m_ullNeID(0), m_iShelfID(0), m_ullSlotID(0), m_iSubSlotID(0), m_ullPortID(0) { Clear(); }
   // Every id and flag 0, every name empty, both lists empty.
   void Clear() {
     m_ullNeID = 0;

@@ -145,8 +145,8 @@ std::string BuildPipeFilterCondition(const TEFiberPipeFilter& filter);
 
 // Deletes the relations of the fibres and recounts the pipes that held them.
 uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds);
-// The same, with the failure logged.
-uint32_t DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds);
+// The same without a result: a failure is traced.
+void DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds);
 
 // Removes the fibres from the pipe (every fibre of it when the list is
 // empty) and recounts the pipe (a failed recount is not reported). 0 or

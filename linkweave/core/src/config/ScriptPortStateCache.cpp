@@ -29,11 +29,6 @@ uint16_t ScriptPortStateCache::GetState(const ns_utilmib::TNCPPortIndex& port) c
   return it == m_mapState.end() ? 0 : it->second;
 }
 
-void ScriptPortStateCache::SetState(const ns_utilmib::TNCPPortIndex& port, uint16_t state) {
-  std::lock_guard<std::mutex> g(m_mutex);
-  m_mapState[port] = state;
-}
-
 void ScriptPortStateCache::Clear() {
   std::lock_guard<std::mutex> g(m_mutex);
   m_bRunning = false;

@@ -235,20 +235,17 @@ uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds) {
   std::vector<int> pipes;
   uint32_t r = TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber(fiberIds, pipes);
   if (r != 0) return r;
-  if (fiberIds.empty()) return 0;
+  // No row to delete (none of the fibres in a pipe) counts as success.
   rc = db.DeleteRecordByIDlist(TNFiberRelPipeDBAccessDAO::kTable, "cfiberId", fiberIds);
   if (rc != 0 && static_cast<uint32_t>(rc) != FIBER_ERR_NO_ROW) {
     VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber! %d", rc);
     return static_cast<uint32_t>(rc);
   }
-  if (pipes.empty()) return 0;
   return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipes);
 }
 
-uint32_t DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds) {
-  const uint32_t rc = DeleteFiberPipeRelByFiber(fiberIds);
-  if (rc != 0) VUDO_util::TETrace("Fail to deleting the fiberpipe  by fiberid!");
-  return rc;
+void DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds) {
+  if (DeleteFiberPipeRelByFiber(fiberIds) != 0) VUDO_util::TETrace("Fail to deleting the fiberpipe  by fiberid!");
 }
 
 std::string TNFiberRelPipeDBAccessDAO::GenRemoveCondition(int pipeId, const std::list<int>& fiberIds) {

@@ -441,29 +441,16 @@ void OnGetPortIPSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }
 
-// The fibre records and the port pairs of an apply request, in its order,
-// replacing what the lists held (the NE and ONE ids as the client names
-// them: only the error entries use the records).
-void AsnPortIpList2PortIpInfo(const asnfiber::AsnAppPortIpInfoList& list, std::list<AllocPortInfo>& pairs,
-                              std::list<TELinkweave>& fibers) {
-  pairs.clear();
-  fibers.clear();
-  for (const asnfiber::AsnAppPortIpInfo& i : list) {
-    AllocPortInfo p;
-    p.m_strFdn1 = i.srcPortIP->portIndex->strFDN.str();
-    p.m_strFdn2 = i.dstPortIP->portIndex->strFDN.str();
-    p.m_strIp1 = VUDO_util::TEIP2Str(static_cast<uint32_t>(i.srcPortIP->portIp.Value()));
-    p.m_strIp2 = VUDO_util::TEIP2Str(static_cast<uint32_t>(i.dstPortIP->portIp.Value()));
-    pairs.push_back(p);
-    TELinkweave f;
-    f.m_iFiberID = static_cast<int>(i.fiberId.Value());
-    f.m_strSrcFDN = p.m_strFdn1;
-    f.m_strSnkFDN = p.m_strFdn2;
-    f.m_llSrcNeID = static_cast<long>(i.srcPortIP->portIndex->neID.Value());
-    f.m_llSnkNeID = static_cast<long>(i.dstPortIP->portIndex->neID.Value());
-    if (i.srcPortIP->oneid) f.m_llSrcOneID = static_cast<long>(i.srcPortIP->oneid.get()->Value());
-    if (i.dstPortIP->oneid) f.m_llSnkOneID = static_cast<long>(i.dstPortIP->oneid.get()->Value());
-    fibers.push_back(f);
+void AsnPortIpList2PortIpInfo(const asnfiber::AsnApplicatePortIpReq& req, std::list<PortIpPairInfo>& out) {
+  out.clear();
+  for (const asnfiber::AsnAppPortIpInfo& i : req.appPortIpInfoList) {
+    PortIpPairInfo p;
+    p.m_strAFdn = i.srcPortIP->portIndex->strFDN.str();
+    p.m_strAIp = VUDO_util::TEIP2Str(static_cast<uint32_t>(i.srcPortIP->portIp.Value()));
+    p.m_strZFdn = i.dstPortIP->portIndex->strFDN.str();
+    p.m_strZIp = VUDO_util::TEIP2Str(static_cast<uint32_t>(i.dstPortIP->portIp.Value()));
+    p.m_fiber.m_iFiberID = static_cast<int>(i.fiberId.Value());
+    out.push_back(p);
   }
 }
 
@@ -479,9 +466,12 @@ void OnApplicatePortIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   VUDO_util::TETaskContext context(task);
   context.SetMissionID(static_cast<long>(req->missionID.Value()), false);
   Progress(10);
+  std::list<PortIpPairInfo> portIps;
+  AsnPortIpList2PortIpInfo(*req, portIps);
+  // The services take the pairs source end first; the error entries name
+  // each pair's fibre.
   std::list<AllocPortInfo> pairs;
-  std::list<TELinkweave> fibers;
-  AsnPortIpList2PortIpInfo(req->appPortIpInfoList, pairs, fibers);
+  for (const PortIpPairInfo& p : portIps) pairs.push_back({p.m_strAFdn, p.m_strZFdn, p.m_strAIp, p.m_strZIp});
   // The rights cover the NEs the FDNs name: the addresses go to those.
   std::list<std::string> fdns;
   for (const AllocPortInfo& p : pairs) fdns.insert(fdns.end(), {p.m_strFdn1, p.m_strFdn2});
@@ -496,12 +486,12 @@ void OnApplicatePortIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   PortIPResultMap results;
   const unsigned int rc = services.CheckAndApplicatePortIP(pairs, success, results);
   if (rc != 0) FiberTrace(1, "[CheckAndApplicatePortIP] Failed, result: %d", static_cast<int>(rc));
-  for (const TELinkweave& f : fibers)
+  for (const PortIpPairInfo& p : portIps)
     for (int end = 0; end < 2; ++end) {
-      auto r = results.find(FdnOf(f, end == 0));
+      auto r = results.find(end == 0 ? p.m_strAFdn : p.m_strZFdn);
       if (r == results.end()) continue;
       asnfiber::AsnPortIpAllotResult* e = rsp->result->errList.Append();
-      e->fiberId = f.m_iFiberID;
+      e->fiberId = p.m_fiber.m_iFiberID;
       e->errCode = static_cast<long long>(r->second.m_iCode);
       e->flag = 0;
       if (!r->second.m_strDesc.empty()) e->strOperDesc = r->second.m_strDesc;

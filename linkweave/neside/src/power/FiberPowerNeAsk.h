@@ -16,14 +16,14 @@ template <class Rsp>
 class FiberPowerNeAsk {
  public:
   // Sends the request (traced) split by the owner of each element's NE; an
-  // empty list sends nothing.
+  // empty list sends nothing. A part that could not be sent answers its error
+  // through Next.
   template <class Req, class List, class Elem>
   FiberPowerNeAsk(unsigned long code, const Req& req, List Req::*list, uint64_t (*neOf)(const Elem&), int timeoutSec)
       : m_cmd(NEP::CNEPHelper::New_MultiNECmdImpl(code, req, list, std::function<uint64_t(const Elem&)>(neOf),
                                                   timeoutSec)) {
     if (!m_cmd) return;
-    const int sent = m_cmd->Send(nullptr);
-    if (sent != 0) FiberTrace(1, "[FiberPowerNeAsk] command 0x%lx not sent to every NE: %d", code, sent);
+    m_cmd->Send(nullptr);
     VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
   }
 
