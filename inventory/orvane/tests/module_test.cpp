@@ -1113,14 +1113,19 @@ TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   EXPECT_EQ(static_cast<long long>(ORVANE_ERR_BAD_ACTION), static_cast<long long>(bad.result->result));
 }
 
-// A customer without a group is exported without one, also beside a group
-// whose name is empty: an import would otherwise put it into that group.
-TEST_P(Changes, ACustomerWithoutAGroupIsExportedWithoutOne) {
-  AddCustomers({"N"});
+// A customer is exported with its group exactly when its group id names a
+// group: one without a group is written without one beside a group whose name
+// is empty (an import would otherwise put it into that group), and one of that
+// nameless group is written with it.
+TEST_P(Changes, ACustomerIsExportedWithTheGroupItsIdNames) {
+  std::vector<int> ids = AddCustomers({"N", "M"});
   Sql("insert into InventoryDB..tCustomerGroup (cGroupName) values ('')");
-  Sql("update InventoryDB..tCustomer set iGroupID = -1");
+  const long long nameless = Scalar("select iGroupID from InventoryDB..tCustomerGroup where cGroupName = ''");
+  Sql("update InventoryDB..tCustomer set iGroupID = -1 where cCustomerID = " + std::to_string(ids[0]));
+  Sql("update InventoryDB..tCustomer set iGroupID = " + std::to_string(nameless) +
+      " where cCustomerID = " + std::to_string(ids[1]));
   std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
-  const std::string path = m_dir.File("nogroup.txt");
+  const std::string path = m_dir.File("groups.txt");
   {
     VUDO_script::ScriptFile out({{0x650001, "cfg-customer"}});
     ASSERT_EQ(0, out.OpenForWrite(path));
@@ -1130,11 +1135,18 @@ TEST_P(Changes, ACustomerWithoutAGroupIsExportedWithoutOne) {
     ASSERT_EQ(0, out.Close());
   }
   const std::string text = tolva_test::ReadFile(path);
-  const size_t at = text.find("customer_name=\"N\"");
-  ASSERT_NE(std::string::npos, at) << text;
-  const std::string line = text.substr(at, text.find('\n', at) - at);
-  EXPECT_EQ(std::string::npos, line.find("customer_groupid")) << line;
-  EXPECT_EQ(std::string::npos, line.find("customer_groupname")) << line;
+  struct Case {
+    const char* name;
+    bool withGroup;
+  };
+  for (const Case& c : std::vector<Case>{{"N", false}, {"M", true}}) {
+    SCOPED_TRACE(c.name);
+    const size_t at = text.find(std::string("customer_name=\"") + c.name + "\"");
+    ASSERT_NE(std::string::npos, at) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_EQ(c.withGroup, line.find("customer_groupid=" + std::to_string(nameless)) != std::string::npos) << line;
+    EXPECT_EQ(c.withGroup, line.find("customer_groupname") != std::string::npos) << line;
+  }
 }
 
 // A parent the database refuses to set does not stop an import: its

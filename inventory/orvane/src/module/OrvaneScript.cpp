@@ -211,9 +211,13 @@ int ExportCustomerInfo(VUDO_script::ScriptFile& file) {
     cmd.AddPara("customer_zipcode", c.m_zipcode, true, false);
     cmd.AddPara("customer_vpnid", c.m_iVpnID, false, false, false);
     cmd.AddPara("customer_vcnstate", c.m_vcn, false, false, false);
+    // A group id that names no group gives no group: its empty name is not
+    // that of a group whose name is empty.
+    const bool inGroup = std::any_of(groups.begin(), groups.end(),
+                                     [&c](const TNCustomerGroupInfo& g) { return g.m_iGroupID == c.m_iGroupID; });
     const std::string group = TNCustomerMgr::GetCustomerGroupNameByID(groups, c.m_iGroupID);
     for (const TNCustomerGroupInfo& g : groups)
-      if (!group.empty() && g.m_strGroupName == group) {
+      if (inGroup && g.m_strGroupName == group) {
         cmd.AddPara("customer_groupid", g.m_iGroupID, false, false, false);
         cmd.AddPara("customer_groupname", g.m_strGroupName, true, false);
         break;
