@@ -1,6 +1,8 @@
 #include "OrvaneTestEnv.h"
 
 #include <cstdlib>
+#include <functional>
+#include <list>
 #include <mutex>
 
 #include "DbTestEnv.h"
@@ -11,6 +13,9 @@
 #include "UtilTestDb.h"
 #include "UtilTestTrace.h"
 #include "ZetoSecStore.h"
+#include "ZetoHostLog.h"
+#include "asncustomer.h"
+#include "qcustomer.h"
 #include "udao.h"
 
 namespace orvanetest {
@@ -104,6 +109,44 @@ uint32_t OrvaneDbTest::AddUser(const std::string& name, bool admin) {
     EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, {-1, -1, -1, -1}));
   }
   return id;
+}
+
+void OrvaneDbTest::ExpectEachTransactionGoesThroughTransactionOper(int customer) {
+  const int level = ZetoHostLogGetLevel();
+  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(5);
+  req.customerList.Append()->Set(customer);
+  req.userGroupList->Append()->customerId = 40;
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  qcustomer::QAsnDeleteCustomerRpt deleted;
+  deleted.customerIDList.Append()->Set(1);
+  const std::list<int> users = {5};
+  const struct {
+    const char* name;
+    std::function<int()> run;
+  } cases[] = {
+      {"InsertCustomerAndUser", [&] { return TNCustomerMgr::InsertCustomerAndUser(req, rpt); }},
+      {"InsertCustomerAndUserGroup", [&] { return TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt); }},
+      {"InsertisAutoAuthorizeAndUser", [&] { return TNCustomerMgr::InsertisAutoAuthorizeAndUser(req); }},
+      {"DeleteCustomerAndUser", [&] { return TNCustomerMgr::DeleteCustomerAndUser(req, rpt); }},
+      {"DeleteCustomerAndUserGroup", [&] { return TNCustomerMgr::DeleteCustomerAndUserGroup(req, rpt); }},
+      {"DeleteAutoAuthorizeAndUser", [&] { return TNCustomerMgr::DeleteAutoAuthorizeAndUser(req); }},
+      {"DeleteCustomerAndNmsUserByCustomer",
+       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(deleted); }},
+      {"DeleteCustomerAndNmsUsergroupByCustomer",
+       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(deleted); }},
+      {"DeleteCustomerAndNmsUserByUserId", [&] { return TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(users); }},
+      {"DeleteCustomerAndNmsUsergroupByUserGroupId",
+       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId(users); }},
+      {"DeleteAutoAuthorizeAndUserByUserId", [&] { return TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId(users); }},
+  };
+  for (const auto& c : cases) {
+    const size_t before = Traced("enter TransactionOper (").size();
+    EXPECT_EQ(c.run(), 0) << c.name;
+    EXPECT_EQ(Traced("enter TransactionOper (").size(), before + 2) << c.name;
+  }
+  ZetoHostLogSetLevel(level);
 }
 
 }  // namespace orvanetest

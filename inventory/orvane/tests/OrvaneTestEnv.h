@@ -26,6 +26,10 @@ class OrvaneDbTest : public ::testing::TestWithParam<std::string> {
   std::vector<int> AddCustomers(const std::vector<std::string>& names, int vpn = -1);
   // A user of the security store, administrator when asked.
   uint32_t AddUser(const std::string& name, bool admin);
+  // Runs each request operation and clean-up of the authorisation store for
+  // user 5 (customer `customer`, user group 40) and expects each to answer 0
+  // and to begin and commit its transaction through TransactionOper.
+  void ExpectEachTransactionGoesThroughTransactionOper(int customer);
 
   tolva_test::TempDir m_dir;
   NMLDataBaseAccessIF* m_db = nullptr;

@@ -432,43 +432,7 @@ TEST_P(AuthStore, StatementsGoToTheFunctionTrace) {
 
 // The request operations and the clean-ups begin and commit their
 // transaction through TransactionOper, under its function trace guard.
-TEST_P(AuthStore, TransactionsGoThroughTransactionOper) {
-  const int level = ZetoHostLogGetLevel();
-  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
-  asncustomer::AsnCustomerAuthorizeReq req;
-  req.userList.Append()->Set(5);
-  req.customerList.Append()->Set(1);
-  req.userGroupList->Append()->customerId = 40;
-  qcustomer::QAsnCustomerAuthorizeRpt rpt;
-  qcustomer::QAsnDeleteCustomerRpt deleted;
-  deleted.customerIDList.Append()->Set(1);
-  const std::list<int> users = {5};
-  const struct {
-    const char* name;
-    std::function<int()> run;
-  } cases[] = {
-      {"InsertCustomerAndUser", [&] { return TNCustomerMgr::InsertCustomerAndUser(req, rpt); }},
-      {"InsertCustomerAndUserGroup", [&] { return TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt); }},
-      {"InsertisAutoAuthorizeAndUser", [&] { return TNCustomerMgr::InsertisAutoAuthorizeAndUser(req); }},
-      {"DeleteCustomerAndUser", [&] { return TNCustomerMgr::DeleteCustomerAndUser(req, rpt); }},
-      {"DeleteCustomerAndUserGroup", [&] { return TNCustomerMgr::DeleteCustomerAndUserGroup(req, rpt); }},
-      {"DeleteAutoAuthorizeAndUser", [&] { return TNCustomerMgr::DeleteAutoAuthorizeAndUser(req); }},
-      {"DeleteCustomerAndNmsUserByCustomer",
-       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(deleted); }},
-      {"DeleteCustomerAndNmsUsergroupByCustomer",
-       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(deleted); }},
-      {"DeleteCustomerAndNmsUserByUserId", [&] { return TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(users); }},
-      {"DeleteCustomerAndNmsUsergroupByUserGroupId",
-       [&] { return TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId(users); }},
-      {"DeleteAutoAuthorizeAndUserByUserId", [&] { return TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId(users); }},
-  };
-  for (const auto& c : cases) {
-    const size_t before = Traced("enter TransactionOper (").size();
-    EXPECT_EQ(c.run(), 0) << c.name;
-    EXPECT_EQ(Traced("enter TransactionOper (").size(), before + 2) << c.name;
-  }
-  ZetoHostLogSetLevel(level);
-}
+TEST_P(AuthStore, TransactionsGoThroughTransactionOper) { ExpectEachTransactionGoesThroughTransactionOper(1); }
 
 // Registering stops at the first user whose row cannot be written: the
 // done list names the users before it. A user group listed twice is written
