@@ -2,6 +2,7 @@
 #include <map>
 
 #include "AsnInt.h"
+#include "DaoHelpers.h"
 #include "DaoTrace.h"
 #include "OperLog.h"
 #include "PlinthDb.h"
@@ -53,6 +54,23 @@ void Result(asncustomer::AsnCustomerOperationRetList& results, const std::string
 // The task of the command being served, for its operation-log entries.
 ZetoGnlTask* CurrentTask() { return dynamic_cast<ZetoGnlTask*>(ZetoGetCurrentTask()); }
 
+// An operation-log detail: the resource text with its argument, at most 4095
+// characters.
+std::string Detail(const std::string& fmt, const std::string& arg) {
+  return orvane_cmd::Format(fmt, {arg}, 4096, nullptr);
+}
+
+// Runs an insert join statement: its text is made by the data-access layer
+// (every value a quoted, escaped literal) and run on the operation's session
+// as a text of its own.
+dao::CExecStatus RunJoinedInsert(dao::CSqlSession& s, const char* stmt, const char* func, const dao::CParamSet& p) {
+  std::string sql;
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, G(stmt), p, sql);
+  if (!st.IsOK()) return st;
+  return impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, dao::AutoAssembleSqlID(__FILE__, func, __LINE__),
+                                                               dao::SQL_TYPE_INSERT, sql, dao::no_param);
+}
+
 }  // namespace
 
 int TNCustomerMgr::GetAllGroupInfo(std::list<TNCustomerGroupInfo>& out) {
@@ -95,7 +113,7 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
                      std::to_string(static_cast<long long>(userId)) + ")");
       // The unique index decides between concurrent adds of one name: the
       // list read above is only a first answer.
-      dao::CExecStatus st = s.Insert(G("InsertCustomerGroup__JoinSql"), p);
+      dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup__JoinSql", "TNCustomerMgr::InsertCustomerGroup", p);
       rc = IsDuplicate(st) ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS) : Code(st);
       if (rc != 0) {
         Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
@@ -115,8 +133,7 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
       existing.push_back(added);
     }
     Result(results, name, rc == 0 ? id : 0, rc, true);
-    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), orvane_cmd::Format(fmt, {name}),
-                         static_cast<int>(userId));
+    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), Detail(fmt, name), static_cast<int>(userId));
   }
   return 0;
 }
@@ -153,8 +170,8 @@ int TNCustomerMgr::DeleteCustomerGroup(const AsnInt& userId, const asncustomer::
     else
       rc = Code(s.Delete(G("DeleteCustomerGroup__WrapSql"), id));
     *r->result->retCode = rc;
-    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(),
-                         orvane_cmd::Format(fmt, {GetCustomerGroupNameByID(before, id)}), static_cast<int>(userId));
+    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), Detail(fmt, GetCustomerGroupNameByID(before, id)),
+                         static_cast<int>(userId));
     if (rc != 0) {
       Trace("[TNCustomerMgr::DeleteCustomerGroup]del: %d, an error occurred: %d.", id, rc);
       return rc;
@@ -192,7 +209,7 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
     p.Set("m_iUserID", V(g.m_iUserID));
     guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
                    ns_satchel::EscapeSqlChar(g.m_strGroupName) + "',-1," + std::to_string(g.m_iUserID) + ")");
-    dao::CExecStatus st = s.Insert(G("InsertCustomerGroup_2__JoinSql"), p);
+    dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", p);
     if (IsDuplicate(st)) continue;  // added meanwhile by another caller
     if (int rc = Code(st)) Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
   }
