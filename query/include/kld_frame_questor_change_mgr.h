@@ -3,13 +3,13 @@
 // rows a windowed query changed into one resource-change message; a
 // registry picks the notifier of a resource type, else the default one.
 
+#include <ace/RW_Thread_Mutex.h>
+
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <ace/RW_Thread_Mutex.h>
 
 #include "KLDTableObject.h"
 #include "QuestorMsg.h"
