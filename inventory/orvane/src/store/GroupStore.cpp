@@ -157,17 +157,18 @@ int TNCustomerMgr::DeleteCustomerGroup(const AsnInt& userId, const asncustomer::
                                        asncustomer::AsnCustomerOperationRetList& results) {
   std::list<TNCustomerGroupInfo> before;  // the names of the operation log
   GetAllGroupInfo(before);
-  if (!IsEnableXDAOCode()) return 0;
   const std::string fmt = orvane_cmd::Res("CMDCODE_DEL_CUSTOMER_GROUP");
   dao::CSqlSession s;
   for (auto it = groups.begin(); it != groups.end(); ++it) {
     const int id = static_cast<int>((*it).customerGroupId);
     asncustomer::AsnCustomerOperationRet* r = results.Append();
     r->objID = id;
-    int rc = UpdateParentID(s, id);
+    // With the statement switch off no statement runs: every group is
+    // answered and logged with 0.
+    int rc = IsEnableXDAOCode() ? UpdateParentID(s, id) : 0;
     if (rc != 0)
       Trace("[TNCustomerMgr::DeleteCustomerGroup] UpdateParentID return %d where process %d", rc, id);
-    else
+    else if (IsEnableXDAOCode())
       rc = Code(s.Delete(G("DeleteCustomerGroup__WrapSql"), id));
     *r->result->retCode = rc;
     orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), Detail(fmt, GetCustomerGroupNameByID(before, id)),
