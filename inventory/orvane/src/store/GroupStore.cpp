@@ -63,7 +63,8 @@ std::string Detail(const std::string& fmt, const std::string& arg) {
 // Runs an insert join statement: its text is made by the data-access layer
 // (every value a quoted, escaped literal) and run on the operation's session
 // as a text of its own.
-dao::CExecStatus RunJoinedInsert(dao::CSqlSession& s, const char* stmt, const char* func, const dao::CParamSet& p) {
+template <class P>
+dao::CExecStatus RunJoinedInsert(dao::CSqlSession& s, const char* stmt, const char* func, const P& p) {
   std::string sql;
   dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, G(stmt), p, sql);
   if (!st.IsOK()) return st;
@@ -205,12 +206,9 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
   dao::CSqlSession s;
   for (const TNCustomerGroupInfo& g : groups) {
     if (NameTaken(existing, g.m_strGroupName)) continue;
-    dao::CParamSet p;
-    p.Set("m_strGroupName", V(g.m_strGroupName));
-    p.Set("m_iUserID", V(g.m_iUserID));
     guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
                    ns_satchel::EscapeSqlChar(g.m_strGroupName) + "',-1," + std::to_string(g.m_iUserID) + ")");
-    dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", p);
+    dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", g);
     if (IsDuplicate(st)) continue;  // added meanwhile by another caller
     if (int rc = Code(st)) Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
   }
