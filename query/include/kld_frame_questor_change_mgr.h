@@ -3,10 +3,11 @@
 // rows a windowed query changed into one resource-change message; a
 // registry picks the notifier of a resource type, else the default one.
 
+#include <ace/RW_Thread_Mutex.h>
+
 #include <cstdint>
 #include <map>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ class CKLDUnifyQueryChangeMgr_R {
   CKLDUnifyChangeNotifier m_oKLDUnifyChangeNotifier;
   std::map<std::string, CKLDUnifyChangeNotifier*> m_mapNotifier;
   std::set<const CKLDUnifyChangeNotifier*> m_setBorrowed;
-  std::shared_mutex m_lock;
+  ACE_RW_Thread_Mutex m_lock;
 };
 
 }  // namespace Questor

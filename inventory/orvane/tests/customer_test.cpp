@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "DbTestEnv.h"
@@ -82,6 +83,25 @@ TEST(CustomerRules, ValidationOrderAndLimits) {
     c.edit(info);
     EXPECT_EQ(TNCustomerMgr::VerifyCustomer(info), c.code) << c.what;
   }
+}
+
+TEST(CustomerRules, RecordsAreOrderedByIdAlone) {
+  TNCustomerInfo a, b, c;
+  a.m_customerId = 7;
+  a.m_name = "a";
+  b.m_customerId = 7;
+  b.m_name = "b";
+  b.m_iVpnID = 3;
+  c.m_customerId = 2;
+  c.m_name = "z";
+  std::map<TNCustomerInfo, int> byRecord;
+  byRecord[a] = 1;
+  byRecord[b] = 2;  // the same id: the same key, whatever else differs
+  byRecord[c] = 3;
+  ASSERT_EQ(byRecord.size(), 2u);
+  EXPECT_EQ(byRecord.begin()->first.m_customerId, 2);
+  EXPECT_EQ(byRecord[a], 2);
+  EXPECT_EQ(byRecord.rbegin()->first.m_name, "a");  // the first record stays the key
 }
 
 TEST(CustomerRules, WildcardsAndConditions) {

@@ -519,6 +519,31 @@ TEST_P(Groups, GroupChangesAndCustomerReadsAreLogged) {
   EXPECT_NE(std::string::npos, LastAudit().find("seen"));
 }
 
+// The detail of a group's operation-log entry is its resource text with the
+// name, cut to 4095 characters where it would be longer, without the
+// record's copy trace.
+TEST_P(Groups, ALongGroupLogDetailIsCutTo4095Characters) {
+  uint32_t op = 0;
+  const std::string token = Token("op", true, false, op);
+  tolva_test::TempDir dir;
+  tolva_test::WriteFile(dir.File("g.res"), "CMDCODE_CREATE_CUSTOMER_GROUP = " + std::string(4100, 'c') +
+                                               " %s\nCMDCODE_DEL_CUSTOMER_GROUP = " + std::string(4100, 'd') +
+                                               " %s\n");
+  ZetoResetResMgr();
+  ASSERT_NE(0, ZetoAddResFileWithAbsolute(dir.File("g.res").c_str()));
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535436, {{0, "g1", -1}}, 0, token));
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535438, {{IdOf("g1"), "", -1}}, 0, token));
+  std::vector<ZetoAuditRecord> a;
+  ZetoGetSecStore().ReadAudit(2, a);
+  ASSERT_EQ(2u, a.size());
+  for (const ZetoAuditRecord& r : a) {
+    EXPECT_EQ(4095u, r.detail.size());
+    EXPECT_EQ(std::string::npos, r.detail.find("g1"));
+  }
+  EXPECT_TRUE(Traced("sprintf_s failed at line 58").empty());
+  ZetoResetResMgr();
+}
+
 TEST_P(Groups, CustomersWithTheGroupsAUserMaySee) {
   uint32_t op = 0, other = 0, admin = 0;
   std::string token = Token("op", true, false, op);

@@ -1,7 +1,10 @@
 // Resource-change notices to client windows and the notifier registry.
 #include "kld_frame_questor_change_mgr.h"
 
+#include <ace/Guard_T.h>
+
 #include <mutex>
+#include <shared_mutex>
 
 #include "PlinthTrace.h"
 #include "RELAYER.h"
@@ -143,14 +146,14 @@ int32_t CKLDUnifyQueryChangeMgr_R::Register(const std::string& resType, CKLDUnif
   TraceText("[CKLDUnifyQueryChangeMgr_R::Register] : strResType is " + resType);
   TraceText("[CKLDUnifyQueryChangeMgr_R::Register] : pNotifier is " +
             std::to_string(reinterpret_cast<uintptr_t>(notifier)));
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   m_mapNotifier[resType] = notifier;
   return 0;
 }
 
 int32_t CKLDUnifyQueryChangeMgr_R::RegisterShared(const std::string& resType, CKLDUnifyChangeNotifier* notifier) {
   int32_t r = Register(resType, notifier);
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   m_setBorrowed.insert(notifier);
   return r;
 }
@@ -158,7 +161,7 @@ int32_t CKLDUnifyQueryChangeMgr_R::RegisterShared(const std::string& resType, CK
 int32_t CKLDUnifyQueryChangeMgr_R::UnRegister(const std::string& resType) {
   TraceText("[CKLDUnifyQueryChangeMgr_R::UnRegister] : enter.");
   TraceText("[CKLDUnifyQueryChangeMgr_R::UnRegister] : strResType is " + resType);
-  std::unique_lock<std::shared_mutex> w(m_lock);
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
   auto it = m_mapNotifier.find(resType);
   if (it == m_mapNotifier.end()) {
     TraceText("The notifier may have been deleted.");
@@ -189,7 +192,7 @@ int32_t CKLDUnifyQueryChangeMgr_R::NotifyAddTail(const std::string& resType, con
                                                  const KLDQueryClientHandle& handle) {
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : enter. ");
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : strResType is " + resType);
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   int32_t ret = Pick(resType, "[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : find register notify..",
                      "[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : Default m_oKLDUnifyChangeNotifier is used.")
                     .NotifyAddTail(rows, change, handle);
@@ -201,7 +204,7 @@ int32_t CKLDUnifyQueryChangeMgr_R::NotifyDelete(const std::string& resType, cons
                                                 const KLDQueryClientHandle& handle) {
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : enter.");
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : strResType is " + resType);
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   int32_t ret = Pick(resType, "[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : find register notify..",
                      "[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : Default m_oKLDUnifyChangeNotifier is used.")
                     .NotifyDelete(change, handle);
@@ -213,7 +216,7 @@ int32_t CKLDUnifyQueryChangeMgr_R::NotifyUpdate(const std::string& resType, cons
                                                 const KLDQueryClientHandle& handle) {
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : enter.");
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : strResType is " + resType);
-  std::shared_lock<std::shared_mutex> r(m_lock);
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> r(m_lock);
   int32_t ret = Pick(resType, "[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : Find register notify..",
                      "[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : Default m_oKLDUnifyChangeNotifier is used.")
                     .NotifyUpdate(change, handle);

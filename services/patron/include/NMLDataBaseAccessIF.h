@@ -50,6 +50,9 @@ class TNCustomerInfo {
   int32_t m_iGroupID = -1;
   std::string m_groupName;  // not stored
   int32_t m_vcn = -1;
+  // Records are ordered by their customer id alone: a map keyed by records
+  // is a map by customer id.
+  bool operator<(const TNCustomerInfo& o) const { return m_customerId < o.m_customerId; }
 };
 
 class TNCustomerIDAndName {

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "AsnInt.h"
+#include "DaoHelpers.h"
 #include "DaoTrace.h"
 #include "OperLog.h"
 #include "PlinthDb.h"
@@ -53,6 +54,24 @@ void Result(asncustomer::AsnCustomerOperationRetList& results, const std::string
 // The task of the command being served, for its operation-log entries.
 ZetoGnlTask* CurrentTask() { return dynamic_cast<ZetoGnlTask*>(ZetoGetCurrentTask()); }
 
+// An operation-log detail: the resource text with its argument, at most 4095
+// characters.
+std::string Detail(const std::string& fmt, const std::string& arg) {
+  return orvane_cmd::Format(fmt, {arg}, 4096, nullptr);
+}
+
+// Runs an insert join statement: its text is made by the data-access layer
+// (every value a quoted, escaped literal) and run on the operation's session
+// as a text of its own.
+template <class P>
+dao::CExecStatus RunJoinedInsert(dao::CSqlSession& s, const char* stmt, const char* func, const P& p) {
+  std::string sql;
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, G(stmt), p, sql);
+  if (!st.IsOK()) return st;
+  return impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, dao::AutoAssembleSqlID(__FILE__, func, __LINE__),
+                                                               dao::SQL_TYPE_INSERT, sql, dao::no_param);
+}
+
 }  // namespace
 
 int TNCustomerMgr::GetAllGroupInfo(std::list<TNCustomerGroupInfo>& out) {
@@ -95,7 +114,7 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
                      std::to_string(static_cast<long long>(userId)) + ")");
       // The unique index decides between concurrent adds of one name: the
       // list read above is only a first answer.
-      dao::CExecStatus st = s.Insert(G("InsertCustomerGroup__JoinSql"), p);
+      dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup__JoinSql", "TNCustomerMgr::InsertCustomerGroup", p);
       rc = IsDuplicate(st) ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS) : Code(st);
       if (rc != 0) {
         Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
@@ -115,8 +134,7 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
       existing.push_back(added);
     }
     Result(results, name, rc == 0 ? id : 0, rc, true);
-    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), orvane_cmd::Format(fmt, {name}),
-                         static_cast<int>(userId));
+    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), Detail(fmt, name), static_cast<int>(userId));
   }
   return 0;
 }
@@ -140,21 +158,22 @@ int TNCustomerMgr::DeleteCustomerGroup(const AsnInt& userId, const asncustomer::
                                        asncustomer::AsnCustomerOperationRetList& results) {
   std::list<TNCustomerGroupInfo> before;  // the names of the operation log
   GetAllGroupInfo(before);
-  if (!IsEnableXDAOCode()) return 0;
   const std::string fmt = orvane_cmd::Res("CMDCODE_DEL_CUSTOMER_GROUP");
   dao::CSqlSession s;
   for (auto it = groups.begin(); it != groups.end(); ++it) {
     const int id = static_cast<int>((*it).customerGroupId);
     asncustomer::AsnCustomerOperationRet* r = results.Append();
     r->objID = id;
-    int rc = UpdateParentID(s, id);
+    // With the statement switch off no statement runs: every group is
+    // answered and logged with 0.
+    int rc = IsEnableXDAOCode() ? UpdateParentID(s, id) : 0;
     if (rc != 0)
       Trace("[TNCustomerMgr::DeleteCustomerGroup] UpdateParentID return %d where process %d", rc, id);
-    else
+    else if (IsEnableXDAOCode())
       rc = Code(s.Delete(G("DeleteCustomerGroup__WrapSql"), id));
     *r->result->retCode = rc;
-    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(),
-                         orvane_cmd::Format(fmt, {GetCustomerGroupNameByID(before, id)}), static_cast<int>(userId));
+    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), Detail(fmt, GetCustomerGroupNameByID(before, id)),
+                         static_cast<int>(userId));
     if (rc != 0) {
       Trace("[TNCustomerMgr::DeleteCustomerGroup]del: %d, an error occurred: %d.", id, rc);
       return rc;
@@ -187,12 +206,9 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
   dao::CSqlSession s;
   for (const TNCustomerGroupInfo& g : groups) {
     if (NameTaken(existing, g.m_strGroupName)) continue;
-    dao::CParamSet p;
-    p.Set("m_strGroupName", V(g.m_strGroupName));
-    p.Set("m_iUserID", V(g.m_iUserID));
     guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
                    ns_satchel::EscapeSqlChar(g.m_strGroupName) + "',-1," + std::to_string(g.m_iUserID) + ")");
-    dao::CExecStatus st = s.Insert(G("InsertCustomerGroup_2__JoinSql"), p);
+    dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", g);
     if (IsDuplicate(st)) continue;  // added meanwhile by another caller
     if (int rc = Code(st)) Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
   }
