@@ -97,8 +97,8 @@ void BM_RawNatsPlusInserts100(benchmark::State& state) {
       dao::CExecResult r;
       if (!s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY,
                                   "insert into MCDB..tbl_scoutry_ne (Serial, NeID, PhyID, NeName, GneType, GneID, "
-                                  "GneName, GneIP, GnePort, Tp4GneAddr, Tp4GneSAP, Result, IsNewTunnel) values "
-                                  "({serial}, 0, {phy}, {name}, 1, {gne}, 'bench-gw', '10.1.2.3', 1400, '', '', 0, 1)",
+                                  "GneName, GneIP, GnePort, Tp4GneAddr, Tp4GneSAP, Result) values "
+                                  "({serial}, 0, {phy}, {name}, 1, {gne}, 'bench-gw', '10.1.2.3', 1400, '', '', 0)",
                                   p, r)
                .IsOK()) {
         state.SkipWithError("insert failed");

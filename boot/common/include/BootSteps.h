@@ -6,14 +6,11 @@
 #include <ace/Thread_Manager.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "DaoSession.h"
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "ZetoAppMgr.h"
@@ -23,12 +20,17 @@
 
 namespace bootsteps {
 
-// The reason start-up stops, traced and on standard error, prefixed with the
-// boot library's name.
-inline void Report(const char* boot, const std::string& why) {
-  Plinth::Trace("%s", why.c_str());
+// The reason start-up stops on standard error, prefixed with the boot
+// library's name.
+inline void Tell(const char* boot, const std::string& why) {
   std::fprintf(stderr, "%s: %s\n", boot, why.c_str());
   std::fflush(stderr);
+}
+
+// The same, traced first.
+inline void Report(const char* boot, const std::string& why) {
+  Plinth::Trace("%s", why.c_str());
+  Tell(boot, why);
 }
 
 // Task manager `id` with `threads` workers on the ACE thread manager,
@@ -68,49 +70,6 @@ inline bool LoadModules(ModuleMgr* mgr, const std::vector<std::string>& names, s
     }
   }
   return true;
-}
-
-// How long a process starting waits for its database server to answer.
-constexpr int kDatabaseWaitSeconds = 120;
-
-// Waits, at most `maxSeconds`, until the default database takes a session.
-// A server that cannot be reached yet (starting, restarting, out of reach
-// for a moment) is waited for and said once; the data-access layer spaces
-// the attempts. Anything else (a login or setting the server refuses) ends
-// the wait at once, as does the process being told to stop. False, with the
-// reason reported, when the database is not there: the supervisor starts the
-// process again later.
-inline bool WaitForDatabase(const char* boot, int maxSeconds = kDatabaseWaitSeconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
-  bool waiting = false;
-  for (;;) {
-    std::string why;
-    bool away = false;
-    {
-      dao::CSqlSession session;
-      const dao::CExecStatus& st = session.GetConnectStatus();
-      if (st.IsOK()) {
-        if (waiting) Report(boot, "the database answers: starting");
-        return true;
-      }
-      why = st.GetErrMsg();
-      away = session.ServerAway();
-    }
-    if (!away) {
-      Report(boot, "the database refuses this process: " + why);
-      return false;
-    }
-    if (!waiting) {
-      Report(boot, "waiting up to " + std::to_string(maxSeconds) + " s for the database: " + why);
-      waiting = true;
-    }
-    if (std::chrono::steady_clock::now() >= until) {
-      Report(boot, "the database did not answer within " + std::to_string(maxSeconds) + " s");
-      return false;
-    }
-    if (ZetoIsExit()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
 }
 
 // A task manager made at start: its id and its number of worker threads.

@@ -129,6 +129,30 @@ class BootProcess : public ::testing::TestWithParam<std::string> {
 
   std::string Output() const { return Contents(m_out); }
 
+  // Points the deployment at a PostgreSQL server that does not answer (a
+  // port nobody listens on), starts the boot library and waits until it has
+  // ended, serves, or says that it waits for its database. False when the
+  // deployment names no PostgreSQL server.
+  bool LaunchWithDatabaseAway(const std::string& boot) {
+    std::string conf = Contents(m_conf);
+    const std::string key = "\"accessPort\": ";
+    const size_t at = conf.find(key);
+    if (at == std::string::npos) return false;
+    const size_t end = conf.find_first_not_of("0123456789", at + key.size());
+    conf.replace(at + key.size(), end - at - key.size(), "1");
+    tolva_test::WriteFile(m_conf, conf);
+    m_out = m_dir.File(boot + "-database-away.out");
+    if (!m_proc.Start({tolva_test::BinaryPath("tolva-launch"), boot}, Env(), m_out)) return false;
+    WaitFor(
+        [&] {
+          const std::string out = Contents(m_out);
+          return !m_proc.Running() || out.find(" running") != std::string::npos ||
+                 out.find("s for the database") != std::string::npos;
+        },
+        60000);
+    return true;
+  }
+
   // The first line of the install's log files that holds `text` (empty: none).
   std::string LoggedLine(const std::string& text) const {
     std::error_code ec;

@@ -31,13 +31,13 @@ bool Start(int, char** argv) {
   LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot, 0);
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app == nullptr) {
-    bootsteps::Report(kBoot, "FERRYSTONE proccess new ZetoAppMgr failed!");
+    bootsteps::Tell(kBoot, "FERRYSTONE proccess new ZetoAppMgr failed!");
     LogProcess::Destroy();
     return false;
   }
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
   if (!InitProcessEnv(kProcNo, nullptr, false, 0, nullptr, true)) {
-    bootsteps::Report(kBoot, "Fail to connect with MDP! [main]");
+    bootsteps::Tell(kBoot, "Fail to connect with MDP! [main]");
     LogProcess::Destroy();
     return false;
   }
@@ -54,7 +54,6 @@ bool Start(int, char** argv) {
   }
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
-  if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
     bootsteps::Report(kBoot, "Error: Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();

@@ -21,6 +21,14 @@ TEST_P(BootProcess, AMissingModuleEndsStartUp) {
   EXPECT_NE(std::string::npos, Output().find("Error: Load Module relaywick failed, ferrystone will exit!")) << Output();
 }
 
+// Started while its database server does not answer, the process does not
+// wait for it: start-up goes straight on to the modules' start.
+TEST_P(BootProcess, ADatabaseThatDoesNotAnswerIsNotWaitedFor) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "a database server out of reach: PostgreSQL";
+  ASSERT_TRUE(LaunchWithDatabaseAway("ferrystone")) << Output();
+  EXPECT_EQ(std::string::npos, Output().find("s for the database")) << Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BootProcess, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

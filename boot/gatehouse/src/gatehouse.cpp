@@ -68,8 +68,9 @@ bool Start(uint16_t procNo, char** argv) {
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
   NETP::SetHttpSendTaskParams(60, 10, static_cast<int>(n));
   if (!InitProcessEnv(procNo, nullptr, false, 0, nullptr, true)) {
+    bootsteps::Report(kBoot, "GATEHOUSE proccess init failed!");
     ZetoAppMgr::Destroy();
-    return Fail("GATEHOUSE proccess init failed!");
+    return false;
   }
   Plinth::Trace("end of init ProcessEnv");
   ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance();
@@ -90,7 +91,6 @@ bool Start(uint16_t procNo, char** argv) {
   if (ZetoGetProcId() != kOwnProcNo) mgr->LoadModuleByName("testdll", 0);
   Plinth::Trace("end of load Moudle");
   Plinth::Trace("start init Moudle");
-  if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
     Plinth::Trace("GATEHOUSE proccess Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();

@@ -38,11 +38,19 @@ bool Fail(const std::string& why) {
   return false;
 }
 
+// A step that ends start-up with no trace of its own: the reason only on
+// standard error, for the supervisor.
+bool Quit(const std::string& why) {
+  bootsteps::Tell(kBoot, why);
+  LogProcess::Destroy();
+  return false;
+}
+
 bool Start(char** argv) {
   ACE::init();
   LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot, 0);
   ZetoAppMgr* app = ZetoAppMgr::Instance();
-  if (app == nullptr) return Fail("new ZetoAppMgr failed!");
+  if (app == nullptr) return Quit("new ZetoAppMgr failed!");
   const unsigned int n = Plinth::GetFrameTaskMgrMaxThreadNum(kProcNo);
   if (n > 50) {
     setTaskmgrMaxThreadNum(100);
@@ -52,13 +60,13 @@ bool Start(char** argv) {
   NETP::SetHttpSendTaskParams(60, 10, static_cast<int>(n));
   if (!InitProcessEnv(kProcNo, nullptr, false, 0, nullptr, true)) {
     ZetoAppMgr::Destroy();
-    return Fail("Fail to connect with MDP! [main]");
+    return Quit("Fail to connect with MDP! [main]");
   }
   ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance();
   if (trace != nullptr && trace->initMonitor() == -1) Plinth::Trace("init Moinitor failed.");
 
   ModuleMgr* mgr = ModuleMgr::Instance();
-  if (mgr == nullptr) return Fail("no module manager");
+  if (mgr == nullptr) return Quit("no module manager");
   Plinth::Trace("Load Moudle watchpost");
   std::string failed;
   if (!bootsteps::LoadModules(mgr, {"watchpost"}, failed))
@@ -66,10 +74,10 @@ bool Start(char** argv) {
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
   bootsteps::MakeFrameTaskMgr(app, 1, wardtower::FrameThreads(Plinth::GetMGMTSize()), true);
-  if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
+    Plinth::Trace("Error: Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();
-    return Fail("Error: Modules Init failed, ems will exit! \n");
+    return Quit("Error: Modules Init failed, ems will exit! \n");
   }
   Plinth::Trace("\n===== Wardtower start !!! =====");
   bootsteps::AnnounceRunning(kBoot, kProcNo);

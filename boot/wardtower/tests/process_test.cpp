@@ -255,6 +255,14 @@ TEST_P(WardtowerRest, ACapturedSignatureServesNoOtherRequest) {
                      .status);
 }
 
+// Started while its database server does not answer, the process does not
+// wait for it: start-up goes straight on to the modules' start.
+TEST_P(BootProcess, ADatabaseThatDoesNotAnswerIsNotWaitedFor) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "a database server out of reach: PostgreSQL";
+  ASSERT_TRUE(LaunchWithDatabaseAway("wardtower")) << Output();
+  EXPECT_EQ(std::string::npos, Output().find("s for the database")) << Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WardtowerRest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

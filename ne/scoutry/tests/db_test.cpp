@@ -3,7 +3,8 @@
 // cap, repeated reports, the filter branches against stored rows, updates and
 // deletes that reach the cache only after the table, the NE-id reset, the
 // parameter row (insert then update, enciphered password, the length limit)
-// and a restart that keeps the tunnel flag and requeues the uncreated NEs.
+// and a restart that requeues the uncreated NEs, all of them old-style then
+// (the tunnel flag is not stored).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,6 +237,10 @@ TEST_P(ScoutryDb, UpdatesAndDeletesReachTheCacheOnlyAfterTheTable) {
   EXPECT_EQ(got.front().mNeId, 500u);
   EXPECT_EQ(got.front().mName, "b-made");
   EXPECT_EQ(got.front().mResult, 0x4200FFFF);
+  // The row is written from the whole record, the gateway's values included.
+  EXPECT_EQ(Rows("select NeID, PhyID, NeName, GneType, GneID, GneName, GneIP, Result from MCDB..tbl_scoutry_ne "
+                 "where Serial = 2"),
+            (std::vector<std::string>{"500|11|b-made|3|10|gw|10.0.0.1|1107361791"}));
   TENEUpdateInfo unknown;
   unknown.phyID = 4242;
   EXPECT_EQ(-1, m.UpdateNE(unknown));
@@ -276,7 +281,7 @@ TEST_P(ScoutryDb, UpdatesAndDeletesReachTheCacheOnlyAfterTheTable) {
   EXPECT_EQ(m_notices[3], "upd 2 500");
 }
 
-TEST_P(ScoutryDb, RestartKeepsRecordsTunnelFlagAndQueue) {
+TEST_P(ScoutryDb, RestartKeepsRecordsAndQueueButNotTheTunnelFlag) {
   NEDectDataMgr& m = NEDectDataMgr::instance();
   ASSERT_EQ(0, m.Init());
   TransNERecord behind = Ne(21, 20, "behind"), gw = Ne(20, 20, "gw"), made = Ne(22, 20, "made");
@@ -301,7 +306,7 @@ TEST_P(ScoutryDb, RestartKeepsRecordsTunnelFlagAndQueue) {
   EXPECT_EQ(it->mPhyID, 20u);
   EXPECT_FALSE(it->mIsNewTunnel);
   ++it;
-  EXPECT_TRUE(it->mIsNewTunnel);
+  EXPECT_FALSE(it->mIsNewTunnel);  // memory only: an old-style record after the restart
   EXPECT_EQ(it->mGne.mGneType, 0xFFFFFFF0u);
   ++it;
   EXPECT_EQ(it->mResult, -1);

@@ -37,17 +37,19 @@ bool IsSerialList(const std::string& s) {
   return true;
 }
 
+// The twelve stored values; the tunnel flag is not stored, so a record read
+// back is an old-style one.
 void ReadRecord(dao::CExecResult& r, TransNERecord& rec) {
-  int64_t serial = 0, neId = 0, phy = 0, gneType = 0, gneId = 0, port = 0, tunnel = 0;
+  int64_t serial = 0, neId = 0, phy = 0, gneType = 0, gneId = 0, port = 0;
   r >> serial >> neId >> phy >> rec.mName >> gneType >> gneId >> rec.mGne.mGneName >> rec.mGne.mIpAddr >> port >>
-      rec.mGne.mTp4GNEAddr >> rec.mGne.mTp4GNESAP >> rec.mResult >> tunnel;
+      rec.mGne.mTp4GNEAddr >> rec.mGne.mTp4GNESAP >> rec.mResult;
   rec.mSerial = static_cast<uint64_t>(serial);
   rec.mNeId = static_cast<uint64_t>(neId);
   rec.mPhyID = static_cast<uint64_t>(phy);
   rec.mGne.mGneType = static_cast<uint32_t>(gneType);
   rec.mGne.mGneID = static_cast<uint64_t>(gneId);
   rec.mGne.mPort = static_cast<uint64_t>(port);
-  rec.mIsNewTunnel = tunnel != 0;
+  rec.mIsNewTunnel = false;
 }
 
 }  // namespace
@@ -83,7 +85,6 @@ int32_t TEScoutryDBOper::AddNE(const TransNERecord& rec) {
     p.Set("in_neRecord_m_PhyID", U64(rec.mPhyID));
     p.Set("in_neRecord_m_Result", I64(rec.mResult));
     p.Set("in_neRecord_m_Serial", U64(rec.mSerial));
-    p.Set("in_neRecord_m_IsNewTunnel", I64(rec.mIsNewTunnel ? 1 : 0));
     dao::CSqlSession s(kDb);
     if (s.Insert("TEScoutryDBOperDAO::AddNE__WrapSql", p).GetErrCode() != 0) {
       ScoutryTrace(3, "TEScoutryDBOper::AddNE failed!");
@@ -100,22 +101,8 @@ int32_t TEScoutryDBOper::UpdateNEData(const TransNERecord& rec) {
   EnsureCatalogue();
   bool ok = false;
   try {
-    dao::CParamSet p;
-    p.Set("neRecord_mSerial", U64(rec.mSerial));
-    p.Set("neRecord_mNeId", U64(rec.mNeId));
-    p.Set("neRecord_mPhyID", U64(rec.mPhyID));
-    p.Set("neRecord_mName", Txt(rec.mName));
-    p.Set("neRecord_mGneType", U64(rec.mGne.mGneType));
-    p.Set("neRecord_mGneID", U64(rec.mGne.mGneID));
-    p.Set("neRecord_mGneName", Txt(rec.mGne.mGneName));
-    p.Set("neRecord_mIpAddr", Txt(rec.mGne.mIpAddr));
-    p.Set("neRecord_mPort", U64(rec.mGne.mPort));
-    p.Set("neRecord_mTp4GNEAddr", Txt(rec.mGne.mTp4GNEAddr));
-    p.Set("neRecord_mTp4GNESAP", Txt(rec.mGne.mTp4GNESAP));
-    p.Set("neRecord_mResult", I64(rec.mResult));
-    p.Set("neRecord_mIsNewTunnel", I64(rec.mIsNewTunnel ? 1 : 0));
     dao::CSqlSession s(kDb);
-    ok = Plinth::GetDBErrCode(s.Update("TEScoutryDBOperDAO::UpdateNEData__ExecSql", p),
+    ok = Plinth::GetDBErrCode(s.Update("TEScoutryDBOperDAO::UpdateNEData__ExecSql", rec),
                               "TEScoutryDBOper::UpdateNEData") == 0;
   } catch (const std::exception&) {
     ok = false;
