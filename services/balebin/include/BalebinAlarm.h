@@ -71,7 +71,7 @@ class CAlarmMgr {
   // Passes a record waits for its acknowledgement after its n-th send
   // before it is sent again: 2, 4, 8, then 16 for ever.
   static int RetryPasses(int sends);
-  // Reads the alarm file back into the list (at start-up, so that records
+  // Reads the alarm file back into the list (at the manager's first use, so that records
   // not yet acknowledged survive a restart). False when it cannot be read.
   bool LoadFile();
 

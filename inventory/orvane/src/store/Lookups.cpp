@@ -64,7 +64,7 @@ int TNCustomerMgr::GetAssignedOVpnId(const std::string& column, const std::strin
   guard.TraceSql(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, kStatement, p, sql).IsOK() ? sql : kStatement);
   if (IsEnableXDAOCode()) {
     dao::CExecResult r;
-    int rc = Code(s.Select(kStatement, p, r));
+    int rc = Code(s.Select(kStatement, p, r), "TNCustomerMgr::GetAssignedOVpnId");
     if (rc != 0) return rc;
     while (r.FetchNextRow()) {
       int v = 0;
