@@ -677,6 +677,20 @@ TEST_P(FiberDbTest, PipeRelationsOfDeletedFibres) {
   EXPECT_EQ(0, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
 }
 
+// The relations of deleted fibres and the pipes' recount are one unit: when
+// the counts cannot be written, the relations stay and the error is returned.
+TEST_P(FiberDbTest, PipeRelationsOfDeletedFibresStayWhenTheRecountFails) {
+  TEFiberPipe a;
+  a.m_iPipeId = 1;
+  a.m_strName = "east";
+  ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(a));
+  for (int f : {10, 11}) ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(f, 1));
+  Exec("drop table InventoryDB..tFiberPipe");
+  EXPECT_NE(0u, DeleteFiberPipeRelByFiber({10}));
+  EXPECT_EQ(2, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+}
+
 // Pipe names with wildcard characters and case variants match literally and
 // with their case, on either server; fibres leave a pipe 1200 at a time and
 // a duplicate name is refused at creation.

@@ -143,7 +143,8 @@ class TNFiberRelPipeDBAccessDAO {
 std::string BuildPipeRelCondition(int pipeId, const std::list<int>& fiberIds);
 std::string BuildPipeFilterCondition(const TEFiberPipeFilter& filter);
 
-// Deletes the relations of the fibres and recounts the pipes that held them.
+// Deletes the relations of the fibres and recounts the pipes that held them,
+// in one transaction: a failed recount leaves the relations in place.
 uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds);
 // The same without a result: a failure is traced.
 void DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds);

@@ -228,6 +228,9 @@ void TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(dao::CExecStatus&
                                                  dao::CParamSet(), &cursor);
 }
 
+// The deletion and the pipes' recount are one transaction (inside the
+// caller's when it has one): when the counts cannot be written, the
+// relations stay.
 uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds) {
   ns_invtdatalayer::TNMDBI db;
   int rc = fiberdb::Connect(db, "Failed to check the Database connection when delete batch fiber!");
@@ -235,13 +238,23 @@ uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds) {
   std::vector<int> pipes;
   uint32_t r = TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber(fiberIds, pipes);
   if (r != 0) return r;
+  dao::CSqlSession s(kInventoryDB);
+  dao::CExecStatus st = s.BeginTransaction();
+  if (!st.IsOK()) return Eval(st, "DeleteFiberPipeRelByFiber begin");
   // No row to delete (none of the fibres in a pipe) counts as success.
   rc = db.DeleteRecordByIDlist(TNFiberRelPipeDBAccessDAO::kTable, "cfiberId", fiberIds);
   if (rc != 0 && static_cast<uint32_t>(rc) != FIBER_ERR_NO_ROW) {
     VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber! %d", rc);
+    s.Rollback();
     return static_cast<uint32_t>(rc);
   }
-  return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipes);
+  r = TNFiberPipeDBAccessDAO::ModifFiberCnt(pipes);
+  if (r != 0) {
+    s.Rollback();
+    return r;
+  }
+  st = s.Commit();
+  return st.IsOK() ? 0 : Eval(st, "DeleteFiberPipeRelByFiber commit");
 }
 
 void DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds) {

@@ -540,11 +540,13 @@ void ScriptFiberparaIF::PreImport(bool skip) {
     return;
   }
   m_iSkip = 0;
-  ScriptPortStateCache* cache = ScriptPortStateCache::Instance();
-  cache->SetImportRunning(true);
-  std::list<TELinkweave> all;
-  if (TNSDHDataMgrIF::GetAllFiber(all, 0xFFFFFFFF) == 0)
-    for (const TELinkweave& f : all) cache->AddFiber(f);
+  // No cache only when the host's static-object lock cannot be taken.
+  if (ScriptPortStateCache* cache = ScriptPortStateCache::Instance()) {
+    cache->SetImportRunning(true);
+    std::list<TELinkweave> all;
+    if (TNSDHDataMgrIF::GetAllFiber(all, 0xFFFFFFFF) == 0)
+      for (const TELinkweave& f : all) cache->AddFiber(f);
+  }
   TNFiberAdapter::Init();  // one adapter user until PostImport
   AsnInt req(0), rsp(0);
   const int rc = CAsnPhyCmd::Exec(FIBER_SCRIPT_IMPORT_BEGIN, req, rsp, CProcID(1089, 0), 20);
@@ -552,7 +554,7 @@ void ScriptFiberparaIF::PreImport(bool skip) {
 }
 
 void ScriptFiberparaIF::PostImport() {
-  ScriptPortStateCache::Instance()->Clear();
+  if (ScriptPortStateCache* cache = ScriptPortStateCache::Instance()) cache->Clear();
   for (uint16_t proc : {1089, 165, 164})
     SendNotice(FIBER_SCRIPT_IMPORT_END, proc, "ScriptFiberparaIF::PostImport error: %d");
   if (m_iSkip == 0) TNFiberAdapter::Release();
