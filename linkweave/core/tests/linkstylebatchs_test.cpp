@@ -176,6 +176,26 @@ TEST_P(LinkStyleBatchs, RunsUnderTheRequestsMission) {
   }
 }
 
+// The right check comes first: a task serving no request is answered
+// 0x42000042, no task at all the refusal; neither restyles a link.
+TEST_P(LinkStyleBatchs, TheRightCheckComesFirst) {
+  struct Way {
+    const char* what;
+    bool withTask;
+    long long code;
+  };
+  for (const Way& w : {Way{"a task serving no request", true, 0x42000042}, Way{"no task", false, 0x42005079}}) {
+    m_sizes.clear();
+    ZetoGnlTask bare(nullptr, "linkstylebatchs-test");
+    asnfiber::AsnSetFiberLinkStyleReq in = Request(312, {5, 6});
+    asnfiber::AsnSetFiberLinkStyleRsp rsp;
+    SetLineStyleBatchs(&in, &rsp, w.withTask ? &bare : nullptr);
+    EXPECT_FALSE(static_cast<bool>(rsp.result->isSuccess)) << w.what;
+    EXPECT_EQ(w.code, RetCode(rsp)) << w.what;
+    EXPECT_TRUE(m_sizes.empty()) << w.what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleBatchs, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace
