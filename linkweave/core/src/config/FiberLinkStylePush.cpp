@@ -231,8 +231,7 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   *rsp->result->retCode.GetOrCreate() = 0;
   // The right check first (0x42000042 for a task serving no request), then
   // the caller check, which refuses with the right check's code what that
-  // check lets pass (the ends of the fibres are checked per batch); the links
-  // are changed in the name of the token's user.
+  // check lets pass (the ends of the fibres are checked per batch).
   lwcaller::Caller caller;
   uint32_t refused = ns_satchel::CheckRightCross(task, nullptr);
   if (refused == 0) refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
@@ -241,7 +240,10 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
     *rsp->result->retCode.GetOrCreate() = static_cast<long long>(refused);
     return;
   }
-  const unsigned int userId = lwcaller::UserOf(caller);
+  // The user of the token: a request whose token names none (a server
+  // process's) ends here, the response as it stands.
+  if (caller.kind != lwcaller::CallerKind::kUser) return;
+  const unsigned int userId = caller.userId;
   // The client follows the batch by the request's mission (50, then 100).
   VUDO_util::TETaskContext context(task);
   context.SetUserID(userId);
