@@ -162,6 +162,22 @@ TEST_P(LinkStyleTest, Commands) {
   EXPECT_EQ(0x42005079, refused.result->retCode.get()->Value());
   EXPECT_EQ("7/3/0", Row(312));
   EXPECT_EQ(Style(7, 3, 0), process->GetDefaultLinkStyle(312));
+  // The right check comes first: a task serving no request is answered
+  // 0x42000042, no task at all the refusal; neither sets anything.
+  struct Way {
+    const char* what;
+    bool withTask;
+    long long code;
+  };
+  for (const Way& w : {Way{"a task serving no request", true, 0x42000042}, Way{"no task", false, 0x42005079}}) {
+    ZetoGnlTask bare(nullptr, "linkstyle-test");
+    asnfiber::AsnSetDefaultLinkStyleRsp stopped;
+    OnSetDefaultLinkStyle(&set, &stopped, w.withTask ? &bare : nullptr);
+    EXPECT_FALSE(static_cast<bool>(stopped.result->isSuccess)) << w.what;
+    ASSERT_TRUE(stopped.result->retCode) << w.what;
+    EXPECT_EQ(w.code, stopped.result->retCode.get()->Value()) << w.what;
+    EXPECT_EQ("7/3/0", Row(312)) << w.what;
+  }
   asnfiber::AsnSetDefaultLinkStyleRsp setRsp;
   OnSetDefaultLinkStyle(&set, &setRsp, &task);
   EXPECT_TRUE(static_cast<bool>(setRsp.result->isSuccess));

@@ -18,6 +18,7 @@
 #include "FiberLinkStylePush.h"
 #include "FiberTopoSync.h"
 #include "LinkweaveDbEnv.h"
+#include "LinkweaveUsers.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -33,14 +34,22 @@ using lwtest::Exec;
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
-// The command as a message of this process (a server process's).
-class ServerTask : public ZetoGnlTask {
+// The command as a message of this process: with a user's token, or without
+// one (a server process's).
+class RequestTask : public ZetoGnlTask {
  public:
-  ServerTask() : ZetoGnlTask(nullptr, "linkstylebatchs-test"), m_msg(ZetoMakeCmdMsg(nullptr, 0)) {
+  explicit RequestTask(const std::string& token)
+      : ZetoGnlTask(nullptr, "linkstylebatchs-test"), m_msg(ZetoMakeCmdMsg(nullptr, 0)) {
     m_msg->m_ulCmdCode = 11535407;
+    if (!token.empty()) {
+      // A client's message from the address the token was issued for.
+      uint8_t* x = m_msg->Bytes();
+      x[4] = 10, x[5] = 1, x[6] = 2, x[7] = 3;
+      ZetoMsgSetToken(m_msg, token);
+    }
     SetCurrMsg(m_msg);
   }
-  ~ServerTask() override {
+  ~RequestTask() override {
     SetCurrMsg(nullptr);
     delete m_msg;
   }
@@ -81,8 +90,9 @@ long long RetCode(const asnfiber::AsnSetFiberLinkStyleRsp& rsp) {
 class LinkStyleBatchs : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
-    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
+    if (!lwtest::StartCommandTest(GetParam(), m_dir)) return;
+    ASSERT_TRUE(lwtest::InstallCommandTables());
+    m_token = lwtest::FibreUser("lsbatchs-" + GetParam(), true, {0x300001, 0x300002});
     // 2500 cables and three fibres, in the table and in the cache.
     std::list<TELinkweave> fibres;
     for (int id = 1; id <= 2500; ++id) fibres.push_back(Fiber(id, 312));
@@ -109,18 +119,21 @@ class LinkStyleBatchs : public ::testing::TestWithParam<std::string> {
   void TearDown() override {
     LinkStylePushServices::Get() = m_saved;
     pSDHDataManager->LoadRecords({}, {});
+    ZetoKeyStore::Instance().SetPath("");
   }
-  asnfiber::AsnSetFiberLinkStyleRsp Run(const asnfiber::AsnSetFiberLinkStyleReq& req) {
+  asnfiber::AsnSetFiberLinkStyleRsp Run(const asnfiber::AsnSetFiberLinkStyleReq& req, bool withToken = true) {
     m_sizes.clear();
     m_links.clear();
     m_missions.clear();
-    ServerTask task;
+    RequestTask task(withToken ? m_token : "");
     asnfiber::AsnSetFiberLinkStyleReq in = req;
     asnfiber::AsnSetFiberLinkStyleRsp rsp;
     SetLineStyleBatchs(&in, &rsp, &task);
     return rsp;
   }
 
+  tolva_test::TempDir m_dir;
+  std::string m_token;
   LinkStylePushServices m_saved;
   std::vector<size_t> m_sizes;
   std::set<std::string> m_links;
@@ -174,6 +187,33 @@ TEST_P(LinkStyleBatchs, RunsUnderTheRequestsMission) {
     ASSERT_FALSE(m_missions.empty());
     EXPECT_TRUE(std::all_of(m_missions.begin(), m_missions.end(), [](long m) { return m == 4711; }));
   }
+}
+
+// The right check comes first: a task serving no request is answered
+// 0x42000042, no task at all the refusal; neither restyles a link.
+TEST_P(LinkStyleBatchs, TheRightCheckComesFirst) {
+  struct Way {
+    const char* what;
+    bool withTask;
+    long long code;
+  };
+  for (const Way& w : {Way{"a task serving no request", true, 0x42000042}, Way{"no task", false, 0x42005079}}) {
+    m_sizes.clear();
+    ZetoGnlTask bare(nullptr, "linkstylebatchs-test");
+    asnfiber::AsnSetFiberLinkStyleReq in = Request(312, {5, 6});
+    asnfiber::AsnSetFiberLinkStyleRsp rsp;
+    SetLineStyleBatchs(&in, &rsp, w.withTask ? &bare : nullptr);
+    EXPECT_FALSE(static_cast<bool>(rsp.result->isSuccess)) << w.what;
+    EXPECT_EQ(w.code, RetCode(rsp)) << w.what;
+    EXPECT_TRUE(m_sizes.empty()) << w.what;
+  }
+  // A server process's request names no user: it ends after the checks with
+  // the return code 0 and restyles nothing.
+  const asnfiber::AsnSetFiberLinkStyleRsp server = Run(Request(312, {5, 6}), false);
+  EXPECT_EQ(0, RetCode(server));
+  EXPECT_TRUE(m_sizes.empty());
+  EXPECT_FALSE(Run(Request(312, {5, 6})).result->retCode.get() == nullptr);
+  EXPECT_EQ(std::vector<size_t>{2}, m_sizes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleBatchs, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -193,16 +193,24 @@ std::string StyleChangeText(int fiberType, const FiberLinkStyle& from, const Fib
 void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* in = dynamic_cast<asnfiber::AsnSetDefaultLinkStyleReq*>(req);
   auto* out = dynamic_cast<asnfiber::AsnSetDefaultLinkStyleRsp*>(rsp);
-  // Without a task there is no request message to log against.
-  if (in == nullptr || out == nullptr || task == nullptr) return;
+  if (in == nullptr || out == nullptr) return;
   VUDO_util::AsnTrace(in, GetFiberDebugInterface());
   *out->result->retCode.GetOrCreate() = 0;
+  // The right check first (0x42000042 for a task serving no request, so a
+  // task without a request ends here), then the caller check, which refuses
+  // with the right check's code what that check lets pass.
   lwcaller::Caller caller;
-  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
-      refused != 0) {
+  uint32_t refused = ns_satchel::CheckRightCross(task, nullptr);
+  if (refused == 0) refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  if (refused != 0) {
     VUDO_util::CfgFillRspRslt(refused, *out->result);
     return;
   }
+  // The log names the user the request names when a server process sends
+  // it, else the token's (a client cannot have another user named).
+  const uint32_t user = caller.kind == lwcaller::CallerKind::kServer
+                            ? static_cast<uint32_t>(static_cast<long long>(in->userId))
+                            : lwcaller::UserOf(caller);
   const std::string module = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
   const std::string linkType = FiberLangRes::GetResStr("FIBER_LINK_TYPE");
   unsigned int code = 0;
@@ -220,7 +228,7 @@ void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     TEFiberLog log(linkType + StyleChangeText(type, old, s, static_cast<long long>(item.applyAll)));
     log.m_strModuleName = module;
     code = mapping->UpdateDefaultLinkStyle(type, s);
-    log.WriteOperationLog(task->GetCurReqMsg(), lwcaller::UserOf(caller), code, 0);
+    log.WriteOperationLog(task->GetCurReqMsg(), user, code, 0);
     if (code != 0) {
       FiberTrace(1, "UpdateDefaultLinkStyle failed. %d", static_cast<int>(code));
       break;

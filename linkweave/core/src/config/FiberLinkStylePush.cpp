@@ -226,19 +226,24 @@ void FinishCfgResponse(const FiberCfgCounter& counter, asnfiber::AsnSetFiberLink
 void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnSetFiberLinkStyleReq*>(reqIn);
   auto* rsp = dynamic_cast<asnfiber::AsnSetFiberLinkStyleRsp*>(rspOut);
-  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   *rsp->result->retCode.GetOrCreate() = 0;
-  // The command's right first (the ends of the fibres are checked per
-  // batch); the links are changed in the name of the token's user.
+  // The right check first (0x42000042 for a task serving no request), then
+  // the caller check, which refuses with the right check's code what that
+  // check lets pass (the ends of the fibres are checked per batch).
   lwcaller::Caller caller;
-  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
-      refused != 0) {
+  uint32_t refused = ns_satchel::CheckRightCross(task, nullptr);
+  if (refused == 0) refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  if (refused != 0) {
     rsp->result->isSuccess = false;
     *rsp->result->retCode.GetOrCreate() = static_cast<long long>(refused);
     return;
   }
-  const unsigned int userId = lwcaller::UserOf(caller);
+  // The user of the token: a request whose token names none (a server
+  // process's) ends here, the response as it stands.
+  if (caller.kind != lwcaller::CallerKind::kUser) return;
+  const unsigned int userId = caller.userId;
   // The client follows the batch by the request's mission (50, then 100).
   VUDO_util::TETaskContext context(task);
   context.SetUserID(userId);
