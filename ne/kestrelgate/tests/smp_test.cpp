@@ -796,28 +796,27 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   EXPECT_TRUE(WaitFor([&] { return sim.Log().find("raw") != std::string::npos; }));
 }
 
-// In the SMP process a GNE with a connection of its own keeps it while the
-// SMP link is up: its traffic, its NMID and the packets it brings are its
-// own; a GNE without one is reached through the SMP link and takes no NMID.
-TEST_F(SmpSim, DirectGnesKeepTheirOwnConnections) {
+// In the SMP process the SMP link (group 0, target 0xFFFFFFFF) carries the
+// traffic of every GNE while it is up, also of a GNE with a connection of its
+// own, and no GNE applies an NMID. Packets that come in over a GNE's own
+// connection still belong to that GNE.
+TEST_F(SmpSim, TheSmpLinkCarriesEveryGne) {
   constexpr unsigned long kDirect = 0x00140001, kBehind = 0x00140002;
   qxtest::GneSim direct(kDirect);
   TEQxConnectionHandler qx;
   TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
   ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kDirect, "127.0.0.1", direct.Port(), 1, 0, &qx));
-  ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kDirect) != 0xFFFFFFFFu && direct.Connections() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return direct.Connections() == 1; }));
   const uint32_t smp = static_cast<uint32_t>(TESMPControlProtocolAdapter::SmpHandle());
-  EXPECT_NE(smp, m->GetHandleByGneId(kDirect));
+  EXPECT_EQ(smp, m->GetHandleByGneId(kDirect));
   EXPECT_EQ(smp, m->GetHandleByGneId(kQxGne));
-  EXPECT_FALSE(TELyrexProtocolMgr::IsSmpConnection(static_cast<int>(m->GetHandleByGneId(kDirect))));
   EXPECT_TRUE(TELyrexProtocolMgr::IsSmpConnection(static_cast<int>(smp)));
-  // The direct GNE applies its NMID on its own connection.
-  EXPECT_EQ(0u, m->RegisterCommu(kDirect, kDirect, 1));
-  EXPECT_FALSE(direct.NextOf(104).empty());
-  EXPECT_TRUE(m->CheckGneNmid(0, kDirect));
-  // The GNE behind the peer counts as applied without an NMID sent.
-  EXPECT_EQ(0u, m->RegisterCommu(kQxGne, kQxGne, 0));
-  EXPECT_TRUE(m->CheckGneNmid(0, kQxGne));
+  for (const unsigned long gne : {kDirect, kQxGne}) {
+    SCOPED_TRACE(gne);
+    EXPECT_EQ(0u, m->RegisterCommu(gne, gne, 1));
+    EXPECT_TRUE(m->CheckGneNmid(0, gne));
+  }
+  EXPECT_TRUE(direct.NextOf(104, std::chrono::milliseconds(300)).empty());
   EXPECT_EQ(std::string::npos, sim.Log().find("\"type\": 104")) << sim.Log();
   // A packet of an NE behind the direct GNE belongs to that GNE whatever
   // its destination word says (through SMP that word names the GNE).
