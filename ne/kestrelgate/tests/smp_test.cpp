@@ -375,43 +375,56 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
 }
 
 // In the SMP process a GNE lost by the recycle test is not dropped by the
-// link layer: the SMP peer is asked to disconnect it and connect it again.
+// link layer: a GNE the SMP peer reports connected (state 1) is asked to be
+// disconnected and connected again; any other is left to the peer. Its commu
+// info is recycled either way.
 TEST_F(SmpUnit, LostGneGoesThroughTheCallbacks) {
-  zeto::ManualClock clock;
-  zeto::SetClock(&clock);
-  LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
-  LyrexAdapter::g_bEnableSMP = true;
-  ZetoSetProcIdentity(4025, 1, 0);
-  g_connects = 0;
-  g_disconnects = 0;
-  TESMPConnectMgr* c = TESMPConnectMgr::Instance();
-  c->RegisterConnectInfo(&Connect);
-  c->RegisterDisConnectInfo(&Disconnect);
-  c->RegisterGetGneState([](unsigned long) { return 1; });
-  {
-    qxtest::GneSim sim(kGne);
-    std::atomic<int> drops{0};
-    TEQxConnectionHandler handler(nullptr, [&](ZetoConnector&) { ++drops; });
-    TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
-    m->Init();
-    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 4, &handler));
-    ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kGne) != 0xFFFFFFFFu && sim.Connections() == 1; }));
-    ASSERT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
-    sim.Clear();
-    const uint64_t start = m->GetTimerRuns(0);
-    for (int period = 1; period <= 7 && g_disconnects.load() == 0; ++period) {
-      clock.Advance(1s);
-      WaitFor([&] { return m->GetTimerRuns(0) >= start + uint64_t(period); });
-      std::this_thread::sleep_for(20ms);
+  struct Case {
+    int state;
+    int calls;
+  };
+  for (const Case& k : {Case{1, 1}, Case{-1, 0}, Case{2, 0}}) {
+    SCOPED_TRACE(k.state);
+    zeto::ManualClock clock;
+    zeto::SetClock(&clock);
+    LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
+    LyrexAdapter::g_bEnableSMP = true;
+    ZetoSetProcIdentity(4025, 1, 0);
+    g_connects = 0;
+    g_disconnects = 0;
+    TESMPConnectMgr* c = TESMPConnectMgr::Instance();
+    c->RegisterConnectInfo(&Connect);
+    c->RegisterDisConnectInfo(&Disconnect);
+    static int s_state = 0;
+    s_state = k.state;
+    c->RegisterGetGneState([](unsigned long) { return s_state; });
+    {
+      qxtest::GneSim sim(kGne);
+      std::atomic<int> drops{0};
+      TEQxConnectionHandler handler(nullptr, [&](ZetoConnector&) { ++drops; });
+      TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
+      m->Init();
+      ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 4, &handler));
+      ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kGne) != 0xFFFFFFFFu && sim.Connections() == 1; }));
+      ASSERT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+      sim.Clear();
+      const uint64_t start = m->GetTimerRuns(0);
+      for (int period = 1; period <= 7 && m->HasCommuInfo({kGne, 0, kGne}); ++period) {
+        clock.Advance(1s);
+        WaitFor([&] { return m->GetTimerRuns(0) >= start + uint64_t(period); });
+        std::this_thread::sleep_for(20ms);
+      }
+      EXPECT_TRUE(WaitFor([&] { return !m->HasCommuInfo({kGne, 0, kGne}); }));
+      EXPECT_TRUE(WaitFor([&] { return g_disconnects.load() == k.calls && g_connects.load() == k.calls; }));
+      std::this_thread::sleep_for(100ms);
+      EXPECT_EQ(k.calls, g_disconnects.load());
+      EXPECT_EQ(0, drops.load());
+      EXPECT_EQ(1, sim.Connections());
+      ZetoConnectorMgr::Destroy();
+      TELyrexProtocolMgr::Destroy();
     }
-    EXPECT_TRUE(WaitFor([] { return g_disconnects.load() == 1 && g_connects.load() == 1; }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(0, drops.load());
-    EXPECT_EQ(1, sim.Connections());
-    ZetoConnectorMgr::Destroy();
-    TELyrexProtocolMgr::Destroy();
+    zeto::SetClock(nullptr);
   }
-  zeto::SetClock(nullptr);
 }
 
 TEST_F(SmpUnit, PlqpEdges) {

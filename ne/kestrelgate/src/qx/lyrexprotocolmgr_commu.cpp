@@ -523,10 +523,9 @@ void TELyrexProtocolMgrImpl_::RecycleTimeHandler() {
     const uint64_t gne = c->GetGneId();
     LyrexAdapterTrace(2, "SendNERecyclePacket error ,begin recycle neid = %#lx, handle is %d, commuinfo %p.\n",
                       static_cast<unsigned long>(c->GetNeId()), handle, c);
-    if (changed && handle >= 0 && LyrexIsSmpGne(static_cast<unsigned long>(gne))) {
-      // Through SMP the peer holds the GNE link: it is asked to drop the GNE
-      // and to connect it again. A direct GNE of the SMP process has its own
-      // connection recycled below.
+    if (changed && handle >= 0 && LyrexIsSmpProcess()) {
+      // Through SMP the peer holds the GNE link: a GNE it reports connected
+      // is asked to be dropped and connected again.
       TESMPConnectMgr* smp = TESMPConnectMgr::Instance();
       if (smp->GetGneState(static_cast<unsigned long>(gne)) == 1 &&
           smp->RequestDisconnect(static_cast<unsigned long>(gne)) == 0)
