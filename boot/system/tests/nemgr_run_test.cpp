@@ -2,14 +2,9 @@
 // holds the sample NEs behind the simulated gateway NEs. A user made with
 // tolva-token reads the login and synchronisation states of the NEs they
 // manage, logs in to NEs and sends them commands over Qx and TL1 that the
-// gateway NEs' simulators answer and log. The ONE shelves' NEs sit behind the
-// SMP peer (4025 being the SMP process) while the other Qx GNEs keep their own
-// connections: their commands travel wrapped in SMP frames and an NE the peer
-// cannot reach answers nothing. The sample's NE MML NE behind the same GNE
-// answers MML commands of a user with the right who manages it, and nothing
-// when set down. With the Qx simulator stopped its NEs answer as down NEs
-// do and their states stay as they were; the NEs behind the SMP peer are
-// still served.
+// gateway NEs' simulators answer and log; the ONE shelves' NEs sit behind a
+// Qx GNE of their own. With the Qx simulator stopped its NEs answer as down
+// NEs do and their states stay as they were; the TL1 NEs are still served.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -29,11 +24,8 @@ using system_test::WaitFor;
 // ADM-Belmont behind the Qx GNE ADM-Arden, PTN-Linton behind PTN-Kelso,
 // MW-Thorne behind the TL1 GNE MW-Selby.
 const std::string kAdm = "3145730", kPtn = "3145986", kMw = "3146242";
-// ONE-North-shelf2 behind the GNE ONE-North-shelf1 (3146497, "48-769") of
-// communication protocol type 11, which the SMP peer serves.
+// ONE-North-shelf2 behind the Qx GNE ONE-North-shelf1 (3146497, "48-769").
 const std::string kOne = "3146498";
-// MML-North-agent, the NE MML NE behind that GNE.
-const std::string kMml = "3146753";
 
 long long Number(const std::string& answer, const std::string& member) {
   std::smatch m;
@@ -79,20 +71,6 @@ class NemgrRun : public system_test::RunTest {
                40);
   }
   std::string NemgrLog() const { return Contents(m_prefix + "/var/log/nemgrboot.out"); }
-  std::string SmpLog() const { return Contents(m_prefix + "/var/log/tolva-sim-ne-smp.jsonl"); }
-  // A line to the SMP peer's control port.
-  std::string SmpControl(const std::string& line) {
-    const std::string ready = Contents(m_prefix + "/var/run/standins/smp.ready");
-    std::smatch m;
-    if (!std::regex_search(ready, m, std::regex("\"control\": ([0-9]+)"))) return "no control port: " + ready;
-    return tolva_test::ControlLine(std::stoi(m[1]), line);
-  }
-  std::string Mml(const std::string& token, const std::string& ne, const std::string& text) {
-    return Ask(token,
-               {"4025", "4025114", "nemgr_mml::AsnMmlCommandReq",
-                R"({"neID": )" + ne + R"(, "text": ")" + text + R"("})", "nemgr_mml::AsnMmlCommandRsp"},
-               40);
-  }
   std::string States(const std::string& token, const std::string& ids = "") {
     return Ask(token, {"4025", "4025106", "nemgr_admin::AsnNeStateReq", R"({"neIDList": [)" + ids + "]}",
                        "nemgr_admin::AsnNeStateRsp"});
@@ -103,17 +81,18 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   Start();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitFor([&] { return Has(RunOutput(), "started NE-manager process 4025"); }, 60000)) << RunOutput();
-  for (const char* row : {"tolva-sim-ne-qx", "tolva-sim-ne-tl1", "tolva-sim-ne-smp", "nemgrboot"})
+  for (const char* row : {"tolva-sim-ne-qx", "tolva-sim-ne-tl1", "nemgrboot"})
     EXPECT_TRUE(Has(RunOutput(), row)) << row;
-  EXPECT_TRUE(Has(RunOutput(), "started SMP peer")) << RunOutput();
+  EXPECT_FALSE(Has(RunOutput(), "tolva-sim-ne-smp")) << RunOutput();
   const int qxSim = StartedPid("qx gateway NEs");
   ASSERT_GT(qxSim, 0) << RunOutput();
   // The TL1 GNE's simulator is this run's own: a port already held would
   // leave the commands below to another run's.
   ASSERT_GT(StartedPid("tl1 gateway NEs"), 0) << RunOutput();
-  // Both Qx GNEs of the sample's SDH and PTN NEs took the NE manager's NMID.
+  // The Qx GNEs of the sample's SDH, PTN and ONE shelves' NEs took the NE
+  // manager's NMID.
   const std::string simLog = m_prefix + "/var/log/tolva-sim-ne-qx.jsonl";
-  for (const char* gne : {"\"gne\": \"48-1\"", "\"gne\": \"48-257\""})
+  for (const char* gne : {"\"gne\": \"48-1\"", "\"gne\": \"48-257\"", "\"gne\": \"48-769\""})
     EXPECT_TRUE(WaitFor(
         [&] {
           return LineWith(Contents(simLog), {"\"event\": \"nmid\"", gne});
@@ -126,12 +105,10 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   // user who manages none.
   const std::string op = MakeUser("nemgrop", {{"grant", "nemgrop", "201", "332", "-1", "4025110"},
                                               {"grant", "nemgrop", "201", "332", "-1", "4025120"},
-                                              {"grant", "nemgrop", "201", "332", "-1", "4025114"},
                                               {"add-device", "nemgrop", kAdm},
                                               {"add-device", "nemgrop", kPtn},
                                               {"add-device", "nemgrop", kMw},
-                                              {"add-device", "nemgrop", kOne},
-                                              {"add-device", "nemgrop", kMml}});
+                                              {"add-device", "nemgrop", kOne}});
   const std::string viewer = MakeUser("nemgrviewer", {});
 
   // The states of the operator's NEs: not logged in yet, so their
@@ -194,24 +171,15 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   o = Tl1(viewer, kMw, "RTRV-EQPT", "ALL");
   EXPECT_EQ(0x45400003, Number(o, "result")) << o;
 
-  // The ONE shelf's NE through the SMP peer: its GNE added and connected
-  // there, a login and a command wrapped in frames 3 (Qx protocol 3, to the
-  // NE, naming its GNE) and answered in frames 4 by the NE as the Qx
-  // simulator's NEs answer; none of it reached the Qx simulator.
+  // The ONE shelf's NE behind its own Qx GNE: the inventory's board query
+  // of the ONE's first shelf (4025 owns it) was answered from the boards
+  // that NE keeps; a login and a command answered by the NE.
   EXPECT_TRUE(WaitFor(
       [&] {
-        return LineWith(SmpLog(), {"\"cmd\": 1,", "gne=3146497;"});
+        return LineWith(Contents(simLog), {"\"event\": \"ne-state\"", "\"ne\": 3146497,", "\"op\": \"boards\""});
       },
       60000))
-      << SmpLog() << NemgrLog();
-  // The inventory's board query of the ONE's first shelf (4025 owns it)
-  // came through the peer and was answered from the boards that NE keeps.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return LineWith(SmpLog(), {"\"event\": \"ne-state\"", "\"ne\": 3146497,", "\"op\": \"boards\""});
-      },
-      60000))
-      << SmpLog();
+      << Contents(simLog);
   o = Qx(op, kOne, 0x6301, "7071");
   EXPECT_EQ(0x9106, Number(o, "result")) << o;
   o = Qx(op, kOne, 0x6101, "61646d696e3a");
@@ -219,80 +187,21 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   o = Qx(op, kOne, 0x6301, "7071");
   EXPECT_EQ(0, Number(o, "result")) << o;
   EXPECT_EQ(0, Number(o, "neResult")) << o;
-  EXPECT_TRUE(LineWith(SmpLog(), {"\"cmd\": 3,", "\"dst\": " + kOne + ",", "\"gne\": 3146497,", "\"protocol\": 3"}))
-      << SmpLog();
   EXPECT_TRUE(WaitFor(
       [&] {
-        return LineWith(SmpLog(),
+        return LineWith(Contents(simLog),
                         {"\"code\": 25345", "\"event\": \"command\"", "\"ne\": " + kOne, "\"params\": \"7071\""});
       },
       10000))
-      << SmpLog();
-  EXPECT_TRUE(LineWith(SmpLog(), {"\"cmd\": 4,", "\"dst\": " + kOne + ",", "\"protocol\": 3"})) << SmpLog();
-  EXPECT_FALSE(Has(Contents(simLog), "\"ne\": " + kOne)) << Contents(simLog);
+      << Contents(simLog);
   o = Qx(viewer, kOne, 0x6301, "7071");
   EXPECT_EQ(0x45400003, Number(o, "result")) << o;
-  // An NE the peer cannot reach answers nothing: the command ends at its
-  // time-out unanswered, and once the NE is reachable again it answers.
-  ASSERT_TRUE(Has(SmpControl(R"({"op": "down", "ne": ")" + kOne + R"(", "on": true})"), "\"ok\": true"));
-  o = Qx(op, kOne, 0x6301, "7071");
-  EXPECT_EQ(0x10000012, Number(o, "result")) << o;
-  EXPECT_TRUE(LineWith(SmpLog(), {"\"event\": \"ne-down\"", "\"ne\": " + kOne})) << SmpLog();
-  ASSERT_TRUE(Has(SmpControl(R"({"op": "down", "ne": ")" + kOne + R"(", "on": false})"), "\"ok\": true"));
-  o = Qx(op, kOne, 0x6301, "7071");
-  EXPECT_EQ(0, Number(o, "result")) << o;
 
-  // NE MML to the MML NE through the peer: a command in a frame 3 of
-  // protocol 5, answered by the NE from its answers (its parameters logged
-  // nowhere); an unknown command gets the NE's refusal text.
-  o = Mml(op, kMml, "LST-NE:;");
-  EXPECT_EQ(0, Number(o, "result")) << o;
-  EXPECT_TRUE(Has(o, "RETCODE = 0  NE MML-North-agent, type 81, state normal")) << o;
-  EXPECT_TRUE(LineWith(SmpLog(), {"\"cmd\": 3,", "\"dst\": " + kMml + ",", "\"protocol\": 5"})) << SmpLog();
-  EXPECT_TRUE(LineWith(SmpLog(), {"\"event\": \"mml-command\"", "\"ne\": " + kMml, "\"command\": \"LST-NE\""}))
-      << SmpLog();
-  o = Mml(op, kMml, "dsp-brd:SLOT=7281;");
-  EXPECT_EQ(0, Number(o, "result")) << o;
-  EXPECT_TRUE(Has(o, "slot 1 SCC normal")) << o;
-  o = Mml(op, kMml, "RST-NE:;");
-  EXPECT_EQ(0, Number(o, "result")) << o;
-  EXPECT_TRUE(Has(o, "RETCODE = 1  unknown command RST-NE")) << o;
-  EXPECT_FALSE(Has(SmpLog(), "7281")) << SmpLog();
-  // Refused, nothing sent, to users without the command's right or who do
-  // not manage the NE.
-  const std::string watcher = MakeUser("nemgrmmlwatch", {{"add-device", "nemgrmmlwatch", kMml}});
-  const std::string other = MakeUser("nemgrmmlother", {{"grant", "nemgrmmlother", "201", "332", "-1", "4025114"},
-                                                       {"add-device", "nemgrmmlother", kOne}});
-  const auto mmlCommands = [&] {
-    size_t n = 0;
-    for (const std::string& line : tolva_test::SplitLines(SmpLog())) n += Has(line, "\"mml-command\"") ? 1 : 0;
-    return n;
-  };
-  const size_t sent = mmlCommands();
-  for (const std::string* who : {&viewer, &watcher, &other}) {
-    o = Mml(*who, kMml, "LST-NE:;");
-    EXPECT_EQ(0x45400003, Number(o, "result")) << *who << "\n" << o;
-    EXPECT_FALSE(Has(o, "RETCODE")) << o;
-  }
-  EXPECT_EQ(sent, mmlCommands()) << SmpLog();
-  // Set down, the NE answers nothing: the command ends at its time-out; up
-  // again, it answers.
-  ASSERT_TRUE(Has(SmpControl(R"({"op": "down", "ne": ")" + kMml + R"(", "on": true})"), "\"ok\": true"));
-  o = Mml(op, kMml, "LST-NE:;");
-  EXPECT_EQ(0x10000012, Number(o, "result")) << o;
-  EXPECT_FALSE(Has(o, "RETCODE")) << o;
-  EXPECT_TRUE(LineWith(SmpLog(), {"\"event\": \"ne-down\"", "\"ne\": " + kMml, "\"protocol\": 5"})) << SmpLog();
-  ASSERT_TRUE(Has(SmpControl(R"({"op": "down", "ne": ")" + kMml + R"(", "on": false})"), "\"ok\": true"));
-  o = Mml(op, kMml, "LST-NE:;");
-  EXPECT_EQ(0, Number(o, "result")) << o;
-  EXPECT_TRUE(Has(o, "state normal")) << o;
-
-  // The NE-manager process ran clean so far, its login and MML parameters
+  // The NE-manager process ran clean so far, its login parameters
   // unlogged.
   for (const std::string& line : tolva_test::SplitLines(NemgrLog())) {
     EXPECT_FALSE(Has(line, " ERROR ")) << line;
     EXPECT_FALSE(Has(line, "61646d696e3a")) << line;
-    EXPECT_FALSE(Has(line, "7281")) << line;
   }
 
   // The Qx simulator stopped: the NEs behind its GNEs answer as down NEs do
@@ -305,8 +214,8 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   o = Qx(op, kPtn, 0x6101, "61646d696e3a");
   EXPECT_EQ(0x10000010, Number(o, "result")) << o;
   EXPECT_EQ(commands, tolva_test::SplitLines(Contents(simLog)).size()) << Contents(simLog);
-  // The NEs behind the SMP peer are still served.
-  o = Qx(op, kOne, 0x6301, "7071");
+  // The TL1 NEs are still served.
+  o = Tl1(op, kMw, "RTRV-EQPT", "ALL");
   EXPECT_EQ(0, Number(o, "result")) << o;
   o = States(op);
   EXPECT_TRUE(Has(StateOf(o, kAdm), "\"login\" : 1")) << o;

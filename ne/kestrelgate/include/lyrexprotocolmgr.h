@@ -84,7 +84,7 @@ class TELyrexProtocolMgr {
   // Deletes the singleton and clears the instance pointer. 0.
   virtual int64_t DestroySelf() = 0;
   virtual uint64_t Init() = 0;
-  virtual uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId = 0) = 0;
+  virtual uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait) = 0;
   virtual uint64_t UpdateCommuInfo(uint64_t neId, uint64_t newGneId) = 0;
   virtual uint64_t UnregisterCommu(uint64_t neId) = 0;
   virtual uint64_t UnregistConnectorReleated(int groupId, uint64_t gneId) = 0;
@@ -98,8 +98,8 @@ class TELyrexProtocolMgr {
   virtual bool HasQx5NoPrintCmd(const char* buf, long length) = 0;
   virtual bool HasQx4NoPrintCmd(const char* buf, long length) = 0;
   virtual int32_t HandleRecvData(int handle, const TEByteVec& buf, uint64_t protocol) = 0;
-  virtual uint32_t GetHandleByGneId(uint64_t gneId, uint64_t groupId = 0) = 0;
-  virtual uint64_t GetGneIdByNeId(uint64_t neId, uint64_t* groupId = nullptr) = 0;
+  virtual uint32_t GetHandleByGneId(uint64_t gneId) = 0;
+  virtual uint64_t GetGneIdByNeId(uint64_t neId) = 0;
   virtual uint32_t SendMessage(uint32_t handle, const unsigned char* data, uint64_t length, uint64_t neId,
                                uint8_t priority) = 0;
   virtual bool CheckGneNmid(int groupId, uint64_t gneId) = 0;
@@ -111,13 +111,12 @@ class TELyrexProtocolMgr {
 
   // The connection that carries a GNE's traffic: the one of (group,
   // 0xFFFFFFFF) that serves every GNE of the group, else the GNE's own
-  // (group, GNE). In the SMP process a GNE's own connection comes first, the
-  // SMP peer's link serving the GNEs without one. Null when neither; a found
+  // (group, GNE). Null when neither; a found
   // one is given back with ZetoConnectorMgr::Release.
   static ZetoConnector* FindGneConnection(uint64_t groupId, uint64_t gneId);
   // Whether the connection of the handle is the SMP peer's link in the SMP
   // process (group 0, target 0xFFFFFFFF): its packets name their GNE in the
-  // destination word. Direct GNE connections of the SMP process are not.
+  // destination word.
   static bool IsSmpConnection(int handle);
   // HandleRecvData of the manager for the connections' reader threads: a
   // packet that comes while the manager is being destroyed is consumed and
@@ -145,33 +144,26 @@ class TELyrexProtocolMgrImpl_ : public TELyrexProtocolMgrImpl, public TEQxLinkIF
   uint64_t Init() override;
   ACE_Reactor* GetReactor() override { return m_pReactor; }
 
-  // NEs of the host, each reached through its GNE's connection in one
-  // connection group (the group of the GNE row the NE belongs to; 0 unless
-  // the host says otherwise). A GNE id may have connections in several
-  // groups: each of its NEs goes through its own group's. RegisterCommu
-  // applies the NMID when the NE is its own GNE in group 0 (wait: block
-  // until answered, at most 5 s on the host clock); no other group applies
-  // one.
-  uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId = 0) override;
-  // Moves an NE to another GNE of its group.
+  // NEs of the host, each reached through its GNE's connection in group 0
+  // (commu info {NE, 0, GNE}). RegisterCommu applies the NMID when the NE is
+  // its own GNE (wait: block until answered, at most 5 s on the host clock).
+  uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait) override;
+  // Moves an NE to another GNE.
   uint64_t UpdateCommuInfo(uint64_t neId, uint64_t newGneId) override;
   uint64_t UnregisterCommu(uint64_t neId) override;
-  // Forgets every commu info of (group, GNE) and the NEs mapped to the GNE
-  // in that group.
+  // Forgets every commu info of (group, GNE) and every NE mapped to the GNE.
   uint64_t UnregistConnectorReleated(int groupId, uint64_t gneId) override;
   void RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo);
-  // The GNE of a registered NE, 0 when not registered; groupId, when
-  // given, receives the NE's connection group (0 when not registered).
-  uint64_t GetGneIdByNeId(uint64_t neId, uint64_t* groupId = nullptr) override;
-  // The handle of the connection of (group, GNE) that carries a GNE's
-  // traffic (FindGneConnection), 0xFFFFFFFF when none.
-  uint32_t GetHandleByGneId(uint64_t gneId, uint64_t groupId = 0) override;
-  // The handle of the connection that serves a registered NE: its GNE's
-  // in its group; 0xFFFFFFFF when not registered or not connected.
+  // The GNE of a registered NE, 0 when not registered.
+  uint64_t GetGneIdByNeId(uint64_t neId) override;
+  // The handle of the connection of group 0 that carries a GNE's traffic
+  // (FindGneConnection), 0xFFFFFFFF when none.
+  uint32_t GetHandleByGneId(uint64_t gneId) override;
+  // The handle of the connection that serves a registered NE: its GNE's;
+  // 0xFFFFFFFF when not registered or not connected.
   uint32_t GetHandleByNeId(uint64_t neId);
   // Whether the GNE's NMID is answered; applies it first (waiting up to 5 s)
-  // when it is neither answered nor awaited. Only group 0 applies NMIDs: a
-  // GNE's connection in another group needs none and passes.
+  // when it is neither answered nor awaited.
   bool CheckGneNmid(int groupId, uint64_t gneId) override;
   void MarkAllNmidApplied() override;
 
@@ -305,12 +297,7 @@ class TELyrexProtocolMgrImpl_ : public TELyrexProtocolMgrImpl, public TEQxLinkIF
 
   ACE_Thread_Mutex m_CommuLock;
   std::map<TECommuInfoKey, TEQxCommuInfo*> m_CommuMap;  // holds one reference each
-  // Where a registered NE is reached: its GNE and that GNE's group.
-  struct TENeRoute {
-    uint64_t m_ullGneId = 0;
-    uint64_t m_ullGroupId = 0;
-  };
-  std::map<uint64_t, TENeRoute> m_AllCommuNeMap;  // NE -> (GNE, group)
+  std::map<uint64_t, uint64_t> m_AllCommuNeMap;  // NE -> GNE
   struct TEUnregisteredCommu {
     std::list<TECommuInfoKey>::iterator m_itLru;
     int64_t m_llHeardNs = 0;

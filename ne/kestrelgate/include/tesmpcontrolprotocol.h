@@ -175,10 +175,6 @@ bool LyrexIsSmpProcess();
 // In the SMP process, whether sends to the GNE are refused (its SMP state is
 // 2 or 3).
 bool LyrexSmpGneBusy(unsigned long gneId);
-// In the SMP process, whether the GNE sits behind the SMP peer: the hosting
-// module's GNE-state callback gives it a state (0 or more). GNEs it does not
-// know (-1) have connections of their own and are served as in any process.
-bool LyrexIsSmpGne(unsigned long gneId);
 
 // The connection handler of the SMP connection: frames are handled while
 // they are cut.

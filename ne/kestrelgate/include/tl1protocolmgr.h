@@ -79,15 +79,16 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   int HandleTL1Data(int handle, ZetoTL1Data* data);
   int HandleTL1ReportData(int handle, ZetoTL1Data* data);
 
-  // An NE reached through its GNE's connection in a connection group.
-  int RegisterTL1Commu(unsigned long neId, unsigned long gneId, unsigned long groupId = 0);
+  // An NE reached through its GNE's connection (commu info {NE, 0, GNE}).
+  int RegisterTL1Commu(unsigned long neId, unsigned long gneId);
   int UpdateCommuInfo(unsigned long neId, unsigned long newGneId);
   int UnregisterTL1Commu(unsigned long neId);
   int UnregistConnectorReleated(int groupId, unsigned long gneId);
-  // The GNE of a registered NE (0 when not registered); groupId, when
-  // given, receives the NE's connection group.
-  unsigned long GetGneIdByNeid(unsigned long neId, unsigned long* groupId = nullptr);
-  int GetHandleByGneid(unsigned long gneId, unsigned long groupId = 0);
+  // The GNE of a registered NE (0 when not registered).
+  unsigned long GetGneIdByNeid(unsigned long neId);
+  // The connection of group 0 for every target, else the GNE's own of
+  // group 0: its handle, -1 when none.
+  int GetHandleByGneid(unsigned long gneId);
 
   // Report adapters by command key ("REPT_ALM_EQPT"); not owned.
   void AddMmlMsgAdapter(const std::string& key, TEMessageAdapter* adapter);
@@ -152,12 +153,7 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   std::atomic<bool> m_bHandleRptMsgThrd{true};
   ACE_Thread_Mutex m_CommuLock;
   std::map<TECommuInfoKey, std::shared_ptr<ZetoTL1CommuInfo>> m_CommuMap;
-  // NE -> its GNE and that GNE's connection group.
-  struct Tl1NeRoute {
-    unsigned long gne = 0;
-    unsigned long group = 0;
-  };
-  std::map<unsigned long, Tl1NeRoute> m_AllCommuNeMap;
+  std::map<unsigned long, unsigned long> m_AllCommuNeMap;  // NE -> GNE
   std::map<std::string, TEMessageAdapter*> m_RptAdapters;
   std::mutex m_CollectorLock;
   std::map<ZetoTL1Msg*, TEMessageUnit> m_Collectors;
@@ -176,8 +172,8 @@ class ZetoTL1ProtocolMgr {
   // Cancels both timers on the reactor (called when the reactor stops).
   static void CancelTimers(ACE_Reactor* reactor);
   int SendMessage(KeyInfoForHandle key, const unsigned char* data, unsigned long length);
-  // An NE reached through its GNE's connection in a connection group.
-  int RegisterTL1Commu(unsigned long neId, unsigned long gneId, unsigned long groupId = 0);
+  // An NE reached through its GNE's connection (commu info {NE, 0, GNE}).
+  int RegisterTL1Commu(unsigned long neId, unsigned long gneId);
   int UpdateCommuInfo(unsigned long neId, unsigned long newGneId);
   int UnregisterTL1Commu(unsigned long neId);
   int UnregistConnectorReleated(int groupId, unsigned long gneId);

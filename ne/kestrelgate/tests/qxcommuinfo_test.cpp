@@ -169,10 +169,9 @@ TEST_F(CommuInfo, SettingsFromTheConnection) {
 
 // Beside the connection that serves the whole group (target 0xFFFFFFFF, the
 // SMP peer's), a GNE is served by that connection and applies no NMID: every
-// commu info counts as applied. In the SMP process a GNE with a connection of
-// its own keeps it: its control packets and its NMID go there, and it applies
-// its NMID; a GNE without one is served by the whole group's connection.
-TEST_F(CommuInfo, TheWholeGroupsConnectionComesFirstOutsideTheSmpProcess) {
+// commu info counts as applied, in the SMP process as in any other, even for
+// a GNE that has a connection of its own.
+TEST_F(CommuInfo, TheWholeGroupsConnectionComesFirst) {
   Connect(0, 1, 6);
   ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(0, kGne);
   ASSERT_NE(nullptr, c);
@@ -189,26 +188,17 @@ TEST_F(CommuInfo, TheWholeGroupsConnectionComesFirstOutsideTheSmpProcess) {
   ZetoConnectorMgr::Instance()->Release(c);
   ASSERT_NE(direct, any);
 
+  constexpr uint64_t kBehindSmp = 0x000A0001;
   for (const bool smp : {false, true}) {
     SCOPED_TRACE(smp ? "SMP process" : "other process");
     LyrexAdapter::g_bEnableSMP = smp;
     ZetoSetProcIdentity(smp ? 4025 : 0, smp ? 1 : 0, 0);
-    link.calls.clear();
-    link.keys.clear();
-    link.writes = 0;
-    TEQxCommuInfo own(kGne, 0, kGne, link);
-    if (smp) {
-      EXPECT_EQ(direct, own.GetHandle());
-      EXPECT_EQ(1u, own.GetCommuProtType());  // the settings are its own connection's
-      EXPECT_TRUE(own.IsRecycleEnabled());
-      bool changed = false;
-      int handle = -1;
-      ASSERT_TRUE(own.SendNERecyclePacket(changed, handle));
-      EXPECT_EQ(0u, own.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 0));
-      EXPECT_TRUE(link.calls.empty());  // nothing marked applied
-      ASSERT_EQ(2u, link.keys.size());
-      for (const KeyInfoForHandle& k : link.keys) EXPECT_EQ(uint32_t(direct), k.m_ulHandle);
-    } else {
+    for (const uint64_t gne : {static_cast<uint64_t>(kGne), kBehindSmp}) {
+      SCOPED_TRACE(gne == kGne ? "GNE with its own connection" : "GNE without one");
+      link.calls.clear();
+      link.keys.clear();
+      link.writes = 0;
+      TEQxCommuInfo own(gne, 0, gne, link);
       EXPECT_EQ(any, own.GetHandle());
       EXPECT_EQ(2u, own.GetCommuProtType());  // the whole group's connection's settings
       EXPECT_FALSE(own.IsRecycleEnabled());
@@ -216,20 +206,10 @@ TEST_F(CommuInfo, TheWholeGroupsConnectionComesFirstOutsideTheSmpProcess) {
       EXPECT_EQ(std::vector<std::string>{"markall"}, link.calls);
       EXPECT_EQ(0, link.writes);
     }
-
-    constexpr uint64_t kBehindSmp = 0x000A0001;
-    link.calls.clear();
-    link.keys.clear();
-    link.writes = 0;
-    TEQxCommuInfo behind(kBehindSmp, 0, kBehindSmp, link);
-    EXPECT_EQ(any, behind.GetHandle());
-    EXPECT_EQ(2u, behind.GetCommuProtType());
-    EXPECT_EQ(0u, behind.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1));
-    EXPECT_EQ(std::vector<std::string>{"markall"}, link.calls);
-    EXPECT_EQ(0, link.writes);
   }
   LyrexAdapter::g_bEnableSMP = false;
   ZetoSetProcIdentity(0, 0, 0);
+  (void)direct;
 }
 
 // Which commu infos apply an NMID: the GNE's own in group 0 only; the others

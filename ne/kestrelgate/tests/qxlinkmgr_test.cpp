@@ -229,11 +229,13 @@ TEST_F(LinkMgr, ReleasedConnectionRecyclesExactlyItsGroupAndGne) {
 }
 
 // One GNE id with a connection in group 0 and another in group 1 (two
-// stand-ins): each NE goes through its own group's connection, only group 0
-// applies the NMID, and releasing one group's connection leaves the other's
-// NEs in place.
-TEST_F(LinkMgr, OneGneIdInTwoGroupsServesEachGroupThroughItsOwnConnection) {
-  constexpr uint32_t kNeOfGroup1 = 0x00090003;
+// stand-ins): registration and sending use group 0, so every NE goes through
+// group 0's connection and group 1's carries nothing; a GNE's commu info in
+// group 1 applies no NMID and counts as not answered. Releasing group 1's
+// connection forgets the NEs mapped to the GNE and only group 1's commu
+// infos.
+TEST_F(LinkMgr, RegistrationAndSendingUseGroupZero) {
+  constexpr uint32_t kNe2 = 0x00090003;
   GneSim group0(kGne), group1(kGne);
   LyrexAdapter::g_bNoNeLogin = true;
   TELyrexProtocolMgrImpl_* m = Start();
@@ -244,21 +246,17 @@ TEST_F(LinkMgr, OneGneIdInTwoGroupsServesEachGroupThroughItsOwnConnection) {
   EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
   EXPECT_FALSE(group0.NextOf(104).empty());
   EXPECT_EQ(0u, m->RegisterCommu(kNe, kGne, 0));
-  EXPECT_EQ(0u, m->RegisterCommu(kNeOfGroup1, kGne, 0, 1));
-  // Group 1 needs no NMID: its check passes without an application.
-  EXPECT_TRUE(m->CheckGneNmid(1, kGne));
+  EXPECT_EQ(0u, m->RegisterCommu(kNe2, kGne, 0));
+  EXPECT_TRUE(m->HasCommuInfo({kNe2, 0, kGne}));
+  EXPECT_FALSE(m->HasCommuInfo({kNe2, 1, kGne}));
+  EXPECT_TRUE(m->CheckGneNmid(0, kGne));
+  EXPECT_FALSE(m->CheckGneNmid(1, kGne));
   EXPECT_TRUE(m->HasCommuInfo({kGne, 1, kGne}));
-  EXPECT_TRUE(m->HasCommuInfo({kNeOfGroup1, 1, kGne}));
   EXPECT_TRUE(group1.Quiet());
 
-  uint64_t group = 7;
-  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNeOfGroup1, &group));
-  EXPECT_EQ(1u, group);
-  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNe, &group));
-  EXPECT_EQ(0u, group);
+  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNe2));
   EXPECT_EQ(uint32_t(h0), m->GetHandleByNeId(kNe));
-  EXPECT_EQ(uint32_t(h1), m->GetHandleByNeId(kNeOfGroup1));
-  EXPECT_EQ(uint32_t(h1), m->GetHandleByGneId(kGne, 1));
+  EXPECT_EQ(uint32_t(h0), m->GetHandleByNeId(kNe2));
   EXPECT_EQ(uint32_t(h0), m->GetHandleByGneId(kGne));
 
   auto send = [](uint32_t ne) {
@@ -269,29 +267,24 @@ TEST_F(LinkMgr, OneGneIdInTwoGroupsServesEachGroupThroughItsOwnConnection) {
     msg.AddQx5Command(c);
     return TEQx5ProtocolAdapter::Instance()->SendMessage(&msg);
   };
-  struct Case {
-    uint32_t ne;
-    GneSim& via;
-    GneSim& other;
-  };
-  for (const Case& c : {Case{kNe, group0, group1}, Case{kNeOfGroup1, group1, group0}}) {
-    SCOPED_TRACE(c.ne);
-    ASSERT_EQ(0u, send(c.ne));
-    const std::string p = c.via.NextOf(0);
+  for (const uint32_t ne : {kNe, kNe2}) {
+    SCOPED_TRACE(ne);
+    ASSERT_EQ(0u, send(ne));
+    const std::string p = group0.NextOf(0);
     ASSERT_GE(p.size(), 16u);
-    EXPECT_EQ(c.ne, Get32(p, 0));
-    EXPECT_TRUE(c.other.NextOf(0, 200ms).empty());
+    EXPECT_EQ(ne, Get32(p, 0));
+    EXPECT_TRUE(group1.NextOf(0, 200ms).empty());
   }
 
-  // Group 1's connection goes: its NEs with it, group 0's stay.
+  // Group 1's connection goes: the NEs mapped to the GNE are forgotten,
+  // group 0's commu infos stay.
   EXPECT_EQ(0u, m->UnregistConnectorReleated(1, kGne));
-  EXPECT_EQ(0u, m->GetGneIdByNeId(kNeOfGroup1));
+  EXPECT_EQ(0u, m->GetGneIdByNeId(kNe2));
+  EXPECT_EQ(0u, m->GetGneIdByNeId(kNe));
   EXPECT_FALSE(m->HasCommuInfo({kGne, 1, kGne}));
-  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNe));
   EXPECT_TRUE(m->HasCommuInfo({kGne, 0, kGne}));
   EXPECT_TRUE(m->HasCommuInfo({kNe, 0, kGne}));
-  EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), send(kNeOfGroup1));
-  EXPECT_EQ(0u, send(kNe));
+  EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), send(kNe2));
 }
 
 // Beside a GNE's own connection, the connection of group 0 for every target
@@ -615,7 +608,7 @@ TEST_F(LinkMgr, RequestsOfOtherNesLeaveAKeptMessageAlone) {
 }
 
 // The answer that a requested frame is not held goes to the asking NE over
-// the connection the request came in on: of the NE's own GNE in its group,
+// the connection the request came in on: of the NE's own GNE in group 0,
 // of the same GNE id in another group, or of another GNE, never over one of
 // the others. A send handler (the SMP wrapping) is given the asking NE and
 // that connection.

@@ -375,43 +375,56 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
 }
 
 // In the SMP process a GNE lost by the recycle test is not dropped by the
-// link layer: the SMP peer is asked to disconnect it and connect it again.
+// link layer: a GNE the SMP peer reports connected (state 1) is asked to be
+// disconnected and connected again; any other is left to the peer. Its commu
+// info is recycled either way.
 TEST_F(SmpUnit, LostGneGoesThroughTheCallbacks) {
-  zeto::ManualClock clock;
-  zeto::SetClock(&clock);
-  LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
-  LyrexAdapter::g_bEnableSMP = true;
-  ZetoSetProcIdentity(4025, 1, 0);
-  g_connects = 0;
-  g_disconnects = 0;
-  TESMPConnectMgr* c = TESMPConnectMgr::Instance();
-  c->RegisterConnectInfo(&Connect);
-  c->RegisterDisConnectInfo(&Disconnect);
-  c->RegisterGetGneState([](unsigned long) { return 1; });
-  {
-    qxtest::GneSim sim(kGne);
-    std::atomic<int> drops{0};
-    TEQxConnectionHandler handler(nullptr, [&](ZetoConnector&) { ++drops; });
-    TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
-    m->Init();
-    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 4, &handler));
-    ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kGne) != 0xFFFFFFFFu && sim.Connections() == 1; }));
-    ASSERT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
-    sim.Clear();
-    const uint64_t start = m->GetTimerRuns(0);
-    for (int period = 1; period <= 7 && g_disconnects.load() == 0; ++period) {
-      clock.Advance(1s);
-      WaitFor([&] { return m->GetTimerRuns(0) >= start + uint64_t(period); });
-      std::this_thread::sleep_for(20ms);
+  struct Case {
+    int state;
+    int calls;
+  };
+  for (const Case& k : {Case{1, 1}, Case{-1, 0}, Case{2, 0}}) {
+    SCOPED_TRACE(k.state);
+    zeto::ManualClock clock;
+    zeto::SetClock(&clock);
+    LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
+    LyrexAdapter::g_bEnableSMP = true;
+    ZetoSetProcIdentity(4025, 1, 0);
+    g_connects = 0;
+    g_disconnects = 0;
+    TESMPConnectMgr* c = TESMPConnectMgr::Instance();
+    c->RegisterConnectInfo(&Connect);
+    c->RegisterDisConnectInfo(&Disconnect);
+    static int s_state = 0;
+    s_state = k.state;
+    c->RegisterGetGneState([](unsigned long) { return s_state; });
+    {
+      qxtest::GneSim sim(kGne);
+      std::atomic<int> drops{0};
+      TEQxConnectionHandler handler(nullptr, [&](ZetoConnector&) { ++drops; });
+      TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
+      m->Init();
+      ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 4, &handler));
+      ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kGne) != 0xFFFFFFFFu && sim.Connections() == 1; }));
+      ASSERT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+      sim.Clear();
+      const uint64_t start = m->GetTimerRuns(0);
+      for (int period = 1; period <= 7 && m->HasCommuInfo({kGne, 0, kGne}); ++period) {
+        clock.Advance(1s);
+        WaitFor([&] { return m->GetTimerRuns(0) >= start + uint64_t(period); });
+        std::this_thread::sleep_for(20ms);
+      }
+      EXPECT_TRUE(WaitFor([&] { return !m->HasCommuInfo({kGne, 0, kGne}); }));
+      EXPECT_TRUE(WaitFor([&] { return g_disconnects.load() == k.calls && g_connects.load() == k.calls; }));
+      std::this_thread::sleep_for(100ms);
+      EXPECT_EQ(k.calls, g_disconnects.load());
+      EXPECT_EQ(0, drops.load());
+      EXPECT_EQ(1, sim.Connections());
+      ZetoConnectorMgr::Destroy();
+      TELyrexProtocolMgr::Destroy();
     }
-    EXPECT_TRUE(WaitFor([] { return g_disconnects.load() == 1 && g_connects.load() == 1; }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(0, drops.load());
-    EXPECT_EQ(1, sim.Connections());
-    ZetoConnectorMgr::Destroy();
-    TELyrexProtocolMgr::Destroy();
+    zeto::SetClock(nullptr);
   }
-  zeto::SetClock(nullptr);
 }
 
 TEST_F(SmpUnit, PlqpEdges) {
@@ -796,28 +809,27 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   EXPECT_TRUE(WaitFor([&] { return sim.Log().find("raw") != std::string::npos; }));
 }
 
-// In the SMP process a GNE with a connection of its own keeps it while the
-// SMP link is up: its traffic, its NMID and the packets it brings are its
-// own; a GNE without one is reached through the SMP link and takes no NMID.
-TEST_F(SmpSim, DirectGnesKeepTheirOwnConnections) {
+// In the SMP process the SMP link (group 0, target 0xFFFFFFFF) carries the
+// traffic of every GNE while it is up, also of a GNE with a connection of its
+// own, and no GNE applies an NMID. Packets that come in over a GNE's own
+// connection still belong to that GNE.
+TEST_F(SmpSim, TheSmpLinkCarriesEveryGne) {
   constexpr unsigned long kDirect = 0x00140001, kBehind = 0x00140002;
   qxtest::GneSim direct(kDirect);
   TEQxConnectionHandler qx;
   TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
   ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kDirect, "127.0.0.1", direct.Port(), 1, 0, &qx));
-  ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kDirect) != 0xFFFFFFFFu && direct.Connections() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return direct.Connections() == 1; }));
   const uint32_t smp = static_cast<uint32_t>(TESMPControlProtocolAdapter::SmpHandle());
-  EXPECT_NE(smp, m->GetHandleByGneId(kDirect));
+  EXPECT_EQ(smp, m->GetHandleByGneId(kDirect));
   EXPECT_EQ(smp, m->GetHandleByGneId(kQxGne));
-  EXPECT_FALSE(TELyrexProtocolMgr::IsSmpConnection(static_cast<int>(m->GetHandleByGneId(kDirect))));
   EXPECT_TRUE(TELyrexProtocolMgr::IsSmpConnection(static_cast<int>(smp)));
-  // The direct GNE applies its NMID on its own connection.
-  EXPECT_EQ(0u, m->RegisterCommu(kDirect, kDirect, 1));
-  EXPECT_FALSE(direct.NextOf(104).empty());
-  EXPECT_TRUE(m->CheckGneNmid(0, kDirect));
-  // The GNE behind the peer counts as applied without an NMID sent.
-  EXPECT_EQ(0u, m->RegisterCommu(kQxGne, kQxGne, 0));
-  EXPECT_TRUE(m->CheckGneNmid(0, kQxGne));
+  for (const unsigned long gne : {kDirect, kQxGne}) {
+    SCOPED_TRACE(gne);
+    EXPECT_EQ(0u, m->RegisterCommu(gne, gne, 1));
+    EXPECT_TRUE(m->CheckGneNmid(0, gne));
+  }
+  EXPECT_TRUE(direct.NextOf(104, std::chrono::milliseconds(300)).empty());
   EXPECT_EQ(std::string::npos, sim.Log().find("\"type\": 104")) << sim.Log();
   // A packet of an NE behind the direct GNE belongs to that GNE whatever
   // its destination word says (through SMP that word names the GNE).

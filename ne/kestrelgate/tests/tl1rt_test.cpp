@@ -599,14 +599,12 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
 // of NE-A's GNE; any other is refused and the request keeps waiting. A
 // response whose TID names no known NE answers -1.
 // The connection for every target, while there is one, is the one every
-// GNE's NEs are reached through; without it the GNE's own is. In the SMP
-// process a GNE's own connection comes first and the connection for every
-// target serves the GNEs without one.
-TEST_F(Tl1Sim, ConnectionForEveryTargetIsAskedFirstOutsideTheSmpProcess) {
+// GNE's NEs are reached through, in the SMP process as in any other; without
+// it the GNE's own is.
+TEST_F(Tl1Sim, ConnectionForEveryTargetIsAskedFirst) {
   const struct {
     bool smp;
-    bool ownFirst;
-  } cases[] = {{false, false}, {true, true}};
+  } cases[] = {{false}, {true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.smp ? "SMP process" : "other process");
     LyrexAdapter::g_bEnableSMP = c.smp;
@@ -617,7 +615,7 @@ TEST_F(Tl1Sim, ConnectionForEveryTargetIsAskedFirstOutsideTheSmpProcess) {
     const int any = Open(0xFFFFFFFFul, "127.0.10.1", "10-1");
     ASSERT_GE(any, 0);
     ASSERT_NE(own, any);
-    EXPECT_EQ(c.ownFirst ? own : any, adapter->GetHandleByGneid(kGne));
+    EXPECT_EQ(any, adapter->GetHandleByGneid(kGne));
     EXPECT_EQ(any, adapter->GetHandleByGneid(kGne2));
     ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Close(0, 0xFFFFFFFFul));
     EXPECT_TRUE(WaitFor([&] { return adapter->GetHandleByGneid(kGne) == own; }));
@@ -629,33 +627,32 @@ TEST_F(Tl1Sim, ConnectionForEveryTargetIsAskedFirstOutsideTheSmpProcess) {
   }
 }
 
-// A GNE connection of a group other than 0 carries the NEs registered in
-// that group: they are sent to and answered through it, and only the end
-// of that group's connection forgets them.
-TEST_F(Tl1Sim, NesOfAGroupGoThroughThatGroupsConnection) {
+// Registration and sending use group 0: an NE registered behind a GNE
+// whose only connection is of another group has its info under group 0 and
+// cannot be sent to. The end of that group's connection forgets the NE's
+// GNE and only the infos of that group.
+TEST_F(Tl1Sim, RegistrationAndSendingUseGroupZero) {
   constexpr unsigned long kGroup = 3;
   ASSERT_EQ(0,
             ZetoConnectorMgr::Instance()->Open(kGroup, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0, &handler));
-  int own = -1;
   ASSERT_TRUE(WaitFor([&] {
-    own = adapter->GetHandleByGneid(kGne, kGroup);
-    return own >= 0;
+    ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(kGroup, kGne);
+    const bool up = c != nullptr && c->GetHandle() >= 0;
+    if (c != nullptr) ZetoConnectorMgr::Instance()->Release(c);
+    return up;
   }));
   EXPECT_EQ(-1, adapter->GetHandleByGneid(kGne));
-  ASSERT_EQ(0u, TELyrexProtocolMgr::Instance()->RegisterCommu(kNeB, kGne, 0, kGroup));
-  unsigned long group = 0;
-  EXPECT_EQ(kGne, adapter->GetGneIdByNeid(kNeB, &group));
-  EXPECT_EQ(kGroup, group);
-  EXPECT_TRUE(adapter->HasCommuInfo({kNeB, kGroup, kGne}));
-  Tl1Cmd cmd({kNeB}, "RTRV", {"EQPT"}, "", "");
-  EXPECT_EQ(0, cmd.Send());
-  EXPECT_EQ(ZetoTL1_COMPLD, cmd.answers[kNeB].complete);
-  EXPECT_EQ((std::vector<std::string>{"1-1/OK", "1-2/FAIL", "1-1/OK", "1-2/FAIL"}), cmd.answers[kNeB].lines);
-  EXPECT_EQ(0, adapter->UnregistConnectorReleated(0, kGne));
+  ASSERT_EQ(0u, TELyrexProtocolMgr::Instance()->RegisterCommu(kNeB, kGne, 0));
   EXPECT_EQ(kGne, adapter->GetGneIdByNeid(kNeB));
+  EXPECT_TRUE(adapter->HasCommuInfo({kNeB, 0, kGne}));
+  EXPECT_FALSE(adapter->HasCommuInfo({kNeB, kGroup, kGne}));
+  Tl1Cmd cmd({kNeB}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), cmd.Send());
   EXPECT_EQ(0, adapter->UnregistConnectorReleated(static_cast<int>(kGroup), kGne));
   EXPECT_EQ(0u, adapter->GetGneIdByNeid(kNeB));
-  EXPECT_FALSE(adapter->HasCommuInfo({kNeB, kGroup, kGne}));
+  EXPECT_TRUE(adapter->HasCommuInfo({kNeB, 0, kGne}));
+  EXPECT_EQ(0, adapter->UnregistConnectorReleated(0, kGne));
+  EXPECT_FALSE(adapter->HasCommuInfo({kNeB, 0, kGne}));
 }
 
 TEST_F(Tl1Sim, AnswersMatchedByNeAndConnection) {

@@ -94,8 +94,7 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(TEMessage* message) {
     return QX5_EMPTY_COMMAND_LIST;
   }
   TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
-  uint64_t group = 0;  // the NE's GNE is reached through its connection in the NE's group
-  const unsigned long gne = static_cast<unsigned long>(link->GetGneIdByNeId(ne, &group));
+  const unsigned long gne = static_cast<unsigned long>(link->GetGneIdByNeId(ne));
   if (gne == 0) {
     LyrexAdapterTrace(3, "TEQx5ProtocolAdapter::SendMessage, NULL_ID == ulGneID, ulNeId=%#lx\n", ne);
     return ZETO_ADAPTER_NO_CONNECTION;
@@ -103,7 +102,7 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(TEMessage* message) {
   // In the SMP process a GNE the SMP peer reports busy (state 2 or 3) takes nothing.
   if (LyrexSmpGneBusy(gne)) return ZETO_ADAPTER_NO_CONNECTION;
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(group, gne);
+  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(0, gne);
   if (c == nullptr) {
     LyrexAdapterTrace(3, "TEQx5ProtocolAdapter::SendMessage,  NULL ==  pConnector, ulNeId=%#lx, ulGneID=%#lx\n", ne,
                       gne);
@@ -117,7 +116,7 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(TEMessage* message) {
                       ne, gne);
     return ZETO_ADAPTER_NO_CONNECTION;
   }
-  if (protType != 3 && !link->CheckGneNmid(static_cast<int>(group), gne)) {
+  if (protType != 3 && !link->CheckGneNmid(0, gne)) {
     LyrexAdapterTrace(3,
                       "TEQx5ProtocolAdapter::SendMessage, Apply for NM ID "
                       "Fail,can not send message, ulNeId=%#lx, ulGneID=%#lx\n",

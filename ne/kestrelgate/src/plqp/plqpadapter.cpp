@@ -122,8 +122,7 @@ int TEPLQPProtocolAdapter::UnRegistPLQPAdapter(const TEMessageAdapter* adapter) 
 
 int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
   const uint64_t ne = packet.m_PacketHead.m_ulDest;
-  uint64_t group = 0;  // the NE's GNE is reached through its connection in the NE's group
-  const uint64_t gne = TELyrexProtocolMgr::Instance()->GetGneIdByNeId(ne, &group);
+  const uint64_t gne = TELyrexProtocolMgr::Instance()->GetGneIdByNeId(ne);
   if (handle == -1) {
     if (gne == 0) {
       LyrexAdapterPrint("TEPLQPProtocolAdapter::SendMessage, Get Handle error! \n");
@@ -131,7 +130,7 @@ int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
     }
     if (gne != 0xFFFFFFFFu && LyrexSmpGneBusy(static_cast<unsigned long>(gne))) return ZETO_ADAPTER_NO_CONNECTION;
     ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-    ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(group, gne);
+    ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(0, gne);
     const int h = c != nullptr ? c->GetHandle() : -1;
     if (c != nullptr) mgr->Release(c);
     if (h == -1) {

@@ -285,21 +285,21 @@ TEQxCommuInfo* TELyrexProtocolMgrImpl_::GetCommuInfo(const TECommuInfoKey& key) 
   return it->second;
 }
 
-uint32_t TELyrexProtocolMgrImpl_::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId) {
+uint32_t TELyrexProtocolMgrImpl_::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait) {
   if (NeProtocolType(neId) == kTl1Protocol)
     return static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(
-        static_cast<unsigned long>(neId), static_cast<unsigned long>(gneId), static_cast<unsigned long>(groupId)));
+        static_cast<unsigned long>(neId), static_cast<unsigned long>(gneId)));
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance()->RegisterNeInfo(static_cast<uint32_t>(neId));
   TEQxCommuInfo* c = nullptr;
   bool created = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
     if (m_AllCommuNeMap.count(neId) == 0) {
-      m_AllCommuNeMap[neId] = TENeRoute{gneId, groupId};
+      m_AllCommuNeMap[neId] = gneId;
       LyrexAdapterTrace(3, "======insert  m_AllCommuNeMap neid = %#lx , GneID = %#lx \n ",
                         static_cast<unsigned long>(neId), static_cast<unsigned long>(gneId));
     }
-    const TECommuInfoKey key(neId, groupId, gneId);
+    const TECommuInfoKey key(neId, 0, gneId);
     c = FindOrCreate(key, created);
     if (c == nullptr) return QX_NO_MEMORY_COMMU;
     if (created) LyrexAdapterTrace(3, "Regist Ne %#lx CommuInfo = %p!\n", static_cast<unsigned long>(neId), c);
@@ -318,19 +318,18 @@ uint64_t TELyrexProtocolMgrImpl_::UpdateCommuInfo(uint64_t neId, uint64_t newGne
         static_cast<unsigned long>(neId), static_cast<unsigned long>(newGneId))));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   auto it = m_AllCommuNeMap.find(neId);
-  const uint64_t oldGne = it == m_AllCommuNeMap.end() ? 0 : it->second.m_ullGneId;
-  const uint64_t group = it == m_AllCommuNeMap.end() ? 0 : it->second.m_ullGroupId;
+  const uint64_t oldGne = it == m_AllCommuNeMap.end() ? 0 : it->second;
   if (oldGne == newGneId) {
     LyrexAdapterTrace(3, "Warning: when UpdateCommuInfo oldGne = newGne, neid=%#lx, oldGne=%#lx",
                       static_cast<unsigned long>(neId), static_cast<unsigned long>(oldGne));
     return 0;
   }
-  m_AllCommuNeMap[neId] = TENeRoute{newGneId, group};
+  m_AllCommuNeMap[neId] = newGneId;
   LyrexAdapterTrace(3, "======update  m_AllCommuNeMap neid = %#lx, oldGneID = %#lx, newGneID = %#lx\n",
                     static_cast<unsigned long>(neId), static_cast<unsigned long>(oldGne),
                     static_cast<unsigned long>(newGneId));
-  ForgetUnregisteredLocked(TECommuInfoKey(neId, group, oldGne));
-  auto c = m_CommuMap.find(TECommuInfoKey(neId, group, oldGne));
+  ForgetUnregisteredLocked(TECommuInfoKey(neId, 0, oldGne));
+  auto c = m_CommuMap.find(TECommuInfoKey(neId, 0, oldGne));
   if (c != m_CommuMap.end()) {
     if (c->second != nullptr) {
       LyrexAdapterTrace(3, "Recycle rubbish commuinfo %p.\n", static_cast<void*>(c->second));
@@ -347,17 +346,16 @@ uint64_t TELyrexProtocolMgrImpl_::UnregisterCommu(uint64_t neId) {
         static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->UnregisterTL1Commu(static_cast<unsigned long>(neId))));
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance()->UnregisterNeInfo(static_cast<uint32_t>(neId));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
-  uint64_t gne = 0, group = 0;
+  uint64_t gne = 0;
   auto it = m_AllCommuNeMap.find(neId);
   if (it != m_AllCommuNeMap.end()) {
-    gne = it->second.m_ullGneId;
-    group = it->second.m_ullGroupId;
+    gne = it->second;
     LyrexAdapterTrace(3, "======erase  m_AllCommuNeMap neid = %#lx ,GneID = %#lx\n ", static_cast<unsigned long>(neId),
                       static_cast<unsigned long>(gne));
     m_AllCommuNeMap.erase(it);
   }
-  ForgetUnregisteredLocked(TECommuInfoKey(neId, group, gne));
-  auto c = m_CommuMap.find(TECommuInfoKey(neId, group, gne));
+  ForgetUnregisteredLocked(TECommuInfoKey(neId, 0, gne));
+  auto c = m_CommuMap.find(TECommuInfoKey(neId, 0, gne));
   if (c != m_CommuMap.end()) {
     if (c->second != nullptr) {
       LyrexAdapterTrace(3, "UnregisterCommu, neid = %#lx rubbish commuinfo %p.\n", static_cast<unsigned long>(neId),
@@ -375,7 +373,7 @@ uint64_t TELyrexProtocolMgrImpl_::UnregistConnectorReleated(int groupId, uint64_
         ZetoTL1ProtocolMgr::Instance()->UnregistConnectorReleated(groupId, static_cast<unsigned long>(gneId))));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   for (auto it = m_AllCommuNeMap.begin(); it != m_AllCommuNeMap.end();) {
-    if (it->second.m_ullGneId != gneId || it->second.m_ullGroupId != static_cast<uint64_t>(groupId)) {
+    if (it->second != gneId) {
       ++it;
       continue;
     }
@@ -420,26 +418,17 @@ void TELyrexProtocolMgrImpl_::RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo) {
   m_CommuMap.erase(it);
 }
 
-uint64_t TELyrexProtocolMgrImpl_::GetGneIdByNeId(uint64_t neId, uint64_t* groupId) {
-  if (groupId != nullptr) *groupId = 0;
+uint64_t TELyrexProtocolMgrImpl_::GetGneIdByNeId(uint64_t neId) {
   if (neId == 0) return 0;
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   auto it = m_AllCommuNeMap.find(neId);
-  if (it == m_AllCommuNeMap.end()) return 0;
-  if (groupId != nullptr) *groupId = it->second.m_ullGroupId;
-  return it->second.m_ullGneId;
+  return it == m_AllCommuNeMap.end() ? 0 : it->second;
 }
 
 ZetoConnector* TELyrexProtocolMgr::FindGneConnection(uint64_t groupId, uint64_t gneId) {
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
   const unsigned long group = static_cast<unsigned long>(groupId);
   const unsigned long gne = static_cast<unsigned long>(gneId);
-  // In the SMP process a GNE with a connection of its own keeps it: the SMP
-  // peer's link does not serve that GNE and would take its traffic.
-  if (gne != kAnyTarget && LyrexIsSmpProcess()) {
-    ZetoConnector* own = mgr->FindExact(group, gne);
-    return own != nullptr ? own : mgr->FindExact(group, kAnyTarget);
-  }
   // The connection for every target of the group, else the GNE's own.
   ZetoConnector* c = mgr->FindExact(group, kAnyTarget);
   if (c == nullptr) c = mgr->FindExact(group, gne);
@@ -456,8 +445,8 @@ bool TELyrexProtocolMgr::IsSmpConnection(int handle) {
   return smp;
 }
 
-uint32_t TELyrexProtocolMgrImpl_::GetHandleByGneId(uint64_t gneId, uint64_t groupId) {
-  ZetoConnector* c = FindGneConnection(groupId, gneId);
+uint32_t TELyrexProtocolMgrImpl_::GetHandleByGneId(uint64_t gneId) {
+  ZetoConnector* c = FindGneConnection(0, gneId);
   if (c == nullptr) return 0xFFFFFFFFu;
   const int h = c->GetHandle();
   ZetoConnectorMgr::Instance()->Release(c);
@@ -465,9 +454,8 @@ uint32_t TELyrexProtocolMgrImpl_::GetHandleByGneId(uint64_t gneId, uint64_t grou
 }
 
 uint32_t TELyrexProtocolMgrImpl_::GetHandleByNeId(uint64_t neId) {
-  uint64_t group = 0;
-  const uint64_t gne = GetGneIdByNeId(neId, &group);
-  return gne == 0 ? 0xFFFFFFFFu : GetHandleByGneId(gne, group);
+  const uint64_t gne = GetGneIdByNeId(neId);
+  return gne == 0 ? 0xFFFFFFFFu : GetHandleByGneId(gne);
 }
 
 bool TELyrexProtocolMgrImpl_::CheckGneNmid(int groupId, uint64_t gneId) {
@@ -480,9 +468,7 @@ bool TELyrexProtocolMgrImpl_::CheckGneNmid(int groupId, uint64_t gneId) {
   }
   if (created ? !c->IsNmidAwaited() : (!c->IsNmidAnswered() && !c->IsNmidAwaited()))
     c->SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1);
-  // Only group 0 applies NMIDs: a GNE's connection in another group takes
-  // messages without one.
-  const bool answered = c->IsNmidAnswered() || groupId != 0;
+  const bool answered = c->IsNmidAnswered();
   DropCommuRef(c);
   return answered;
 }
@@ -537,10 +523,9 @@ void TELyrexProtocolMgrImpl_::RecycleTimeHandler() {
     const uint64_t gne = c->GetGneId();
     LyrexAdapterTrace(2, "SendNERecyclePacket error ,begin recycle neid = %#lx, handle is %d, commuinfo %p.\n",
                       static_cast<unsigned long>(c->GetNeId()), handle, c);
-    if (changed && handle >= 0 && LyrexIsSmpGne(static_cast<unsigned long>(gne))) {
-      // Through SMP the peer holds the GNE link: it is asked to drop the GNE
-      // and to connect it again. A direct GNE of the SMP process has its own
-      // connection recycled below.
+    if (changed && handle >= 0 && LyrexIsSmpProcess()) {
+      // Through SMP the peer holds the GNE link: a GNE it reports connected
+      // is asked to be dropped and connected again.
       TESMPConnectMgr* smp = TESMPConnectMgr::Instance();
       if (smp->GetGneState(static_cast<unsigned long>(gne)) == 1 &&
           smp->RequestDisconnect(static_cast<unsigned long>(gne)) == 0)

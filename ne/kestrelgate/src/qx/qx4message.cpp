@@ -405,15 +405,14 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(TEMessage* message) {
   if (m == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
   const unsigned long ne = static_cast<unsigned long>(m->GetNeId(1));
   TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
-  uint64_t group = 0;  // the NE's GNE is reached through its connection in the NE's group
-  const unsigned long gne = static_cast<unsigned long>(link->GetGneIdByNeId(ne, &group));
+  const unsigned long gne = static_cast<unsigned long>(link->GetGneIdByNeId(ne));
   if (gne == 0) {
     LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::SendMessage, Get Handle error! \n");
     return ZETO_ADAPTER_NO_CONNECTION;
   }
   if (LyrexSmpGneBusy(gne)) return ZETO_ADAPTER_NO_CONNECTION;
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(group, gne);
+  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(0, gne);
   const int handle = c != nullptr ? c->GetHandle() : -1;
   const int protType = c != nullptr ? c->GetCommuProtType() : 0;
   conns->Release(c);
@@ -421,7 +420,7 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(TEMessage* message) {
     LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::SendMessage,  Handle is INVALID! \n");
     return ZETO_ADAPTER_NO_CONNECTION;
   }
-  if (protType != 3 && !link->CheckGneNmid(static_cast<int>(group), gne)) {
+  if (protType != 3 && !link->CheckGneNmid(0, gne)) {
     LyrexAdapterTrace(3, "Apply for NM ID Fail,can not send message! \n");
     return QX5_NMID_REFUSED;
   }

@@ -32,10 +32,7 @@ constexpr int kFrameAgeStep = 900;
 
 // The connection that carries the GNE's traffic, as the link layer finds
 // it: the one of (group, 0xFFFFFFFF) that serves every GNE of the group,
-// else the GNE's own (group, GNE); null when none. In the SMP process a GNE
-// of its own connection keeps it: the SMP peer would otherwise take that
-// GNE's recycle, link-test, loopback and NMID packets, lose them, and the
-// GNE's connection would be dropped for its silence.
+// else the GNE's own (group, GNE); null when none.
 ZetoConnector* FindConnection(uint64_t group, uint64_t gne) { return TELyrexProtocolMgr::FindGneConnection(group, gne); }
 
 bool RecordReasons() {
@@ -477,12 +474,11 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   if (LyrexAdapter::g_bNoApplyNMID) return 0;
   // Behind the connection of group 0 that serves every GNE (the SMP
   // peer's), or for the commu infos of that connection, no NMID is applied:
-  // all count as applied. A GNE of its own connection applies its NMID even
-  // while that connection is up: the GNE takes no messages without one.
+  // all count as applied.
   bool viaAny = m_ullGneId == kAnyTarget;
   if (!viaAny) {
-    ZetoConnector* via = FindConnection(0, m_ullGneId);
-    viaAny = via != nullptr && via->GetTargetID() == kAnyTarget;  // a connection of group 0
+    ZetoConnector* via = ZetoConnectorMgr::Instance()->FindExact(0, kAnyTarget);
+    viaAny = via != nullptr;
     if (via != nullptr) ZetoConnectorMgr::Instance()->Release(via);
   }
   if (viaAny) {

@@ -58,10 +58,6 @@ std::atomic<TESMPConnectMgr*> g_connect{nullptr};
 
 bool LyrexIsSmpProcess() { return LyrexAdapter::g_bEnableSMP && (ZetoGetProcId() & 0xFFFF) == 4025; }
 
-bool LyrexIsSmpGne(unsigned long gneId) {
-  return LyrexIsSmpProcess() && gneId != kSmpTarget && TESMPConnectMgr::Instance()->GetGneState(gneId) >= 0;
-}
-
 bool LyrexSmpGneBusy(unsigned long gneId) {
   if (!LyrexIsSmpProcess() || gneId == kSmpTarget) return false;
   const int s = TESMPConnectMgr::Instance()->GetGneState(gneId);

@@ -211,9 +211,8 @@ int ZetoTL1ProtocolAdapter::SendFrames(ZetoTL1Msg* m, int givenHandle) {
     int handle = givenHandle;
     if (givenHandle == -1) {
       const unsigned long neId = static_cast<unsigned long>(ne->getNEID(1));
-      unsigned long group = 0;  // the NE's GNE is reached through its connection in the NE's group
-      const unsigned long gne = GetGneIdByNeid(neId, &group);
-      handle = GetHandleByGneid(gne, group);
+      const unsigned long gne = GetGneIdByNeid(neId);
+      handle = GetHandleByGneid(gne);
       key.m_ulNeId = static_cast<uint32_t>(neId);
       key.m_ulGneId = static_cast<uint32_t>(gne);
       if (handle == -1) {

@@ -152,8 +152,8 @@ int ZetoTL1ProtocolMgr::SendMessage(KeyInfoForHandle key, const unsigned char* d
   return ZetoTL1ProtocolAdapter::Instance()->HandleSendMessage(&key, data, length);
 }
 
-int ZetoTL1ProtocolMgr::RegisterTL1Commu(unsigned long ne, unsigned long gne, unsigned long group) {
-  return ZetoTL1ProtocolAdapter::Instance()->RegisterTL1Commu(ne, gne, group);
+int ZetoTL1ProtocolMgr::RegisterTL1Commu(unsigned long ne, unsigned long gne) {
+  return ZetoTL1ProtocolAdapter::Instance()->RegisterTL1Commu(ne, gne);
 }
 int ZetoTL1ProtocolMgr::UpdateCommuInfo(unsigned long ne, unsigned long gne) {
   return ZetoTL1ProtocolAdapter::Instance()->UpdateCommuInfo(ne, gne);
@@ -177,13 +177,13 @@ void ZetoTL1ConnectionHandler::OnDisconnected(ZetoConnector& c) {
 
 // ---- registry ----
 
-int ZetoTL1ProtocolAdapter::RegisterTL1Commu(unsigned long ne, unsigned long gne, unsigned long group) {
+int ZetoTL1ProtocolAdapter::RegisterTL1Commu(unsigned long ne, unsigned long gne) {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   if (m_AllCommuNeMap.count(ne) == 0) {
-    m_AllCommuNeMap[ne] = Tl1NeRoute{gne, group};
+    m_AllCommuNeMap[ne] = gne;
     ZetoTool::ZetoTl1Print("======insert TL1 m_AllCommuNeMap neid=%#lx, GneID-%#lx\n", ne, gne);
   }
-  const TECommuInfoKey key(ne, group, gne);
+  const TECommuInfoKey key(ne, 0, gne);
   auto it = m_CommuMap.find(key);
   if (it != m_CommuMap.end() && it->second) {
     it->second->resetKeepTime();
@@ -202,17 +202,16 @@ int ZetoTL1ProtocolAdapter::RegisterTL1Commu(unsigned long ne, unsigned long gne
 int ZetoTL1ProtocolAdapter::UpdateCommuInfo(unsigned long ne, unsigned long newGne) {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   auto it = m_AllCommuNeMap.find(ne);
-  const unsigned long oldGne = it == m_AllCommuNeMap.end() ? 0 : it->second.gne;
-  const unsigned long group = it == m_AllCommuNeMap.end() ? 0 : it->second.group;
+  const unsigned long oldGne = it == m_AllCommuNeMap.end() ? 0 : it->second;
   if (oldGne == newGne) {
     g.release();
     LyrexAdapterPrint("Warning: when UpdateCommuInfo oldGne = newGne, neid = %#lx \n ", ne);
     return 0;
   }
-  m_AllCommuNeMap[ne] = Tl1NeRoute{newGne, group};
+  m_AllCommuNeMap[ne] = newGne;
   ZetoTool::ZetoTl1Print("======update TL1 m_AllCommuNeMap neid = %#lx, oldGneID = %#lx, newGneID = %#lx\n", ne, oldGne,
                          newGne);
-  m_CommuMap.erase(TECommuInfoKey(ne, group, oldGne));
+  m_CommuMap.erase(TECommuInfoKey(ne, 0, oldGne));
   return 0;
 }
 
@@ -224,7 +223,7 @@ int ZetoTL1ProtocolAdapter::UnregisterTL1Commu(unsigned long ne) {
     return -1;
   }
   ZetoTool::ZetoTl1Print("======erase TL1  m_AllCommuNeMap neid = %#lx\n", ne);
-  const TECommuInfoKey key(ne, it->second.group, it->second.gne);
+  const TECommuInfoKey key(ne, 0, it->second);
   m_AllCommuNeMap.erase(it);
   m_CommuMap.erase(key);
   return 0;
@@ -233,7 +232,7 @@ int ZetoTL1ProtocolAdapter::UnregisterTL1Commu(unsigned long ne) {
 int ZetoTL1ProtocolAdapter::UnregistConnectorReleated(int group, unsigned long gne) {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   for (auto it = m_AllCommuNeMap.begin(); it != m_AllCommuNeMap.end();) {
-    if (it->second.gne == gne && it->second.group == static_cast<unsigned long>(group)) {
+    if (it->second == gne) {
       ZetoTool::ZetoTl1Print("======erase TL1  m_AllCommuNeMap neid = %#lx \n ", it->first);
       it = m_AllCommuNeMap.erase(it);
     } else {
@@ -249,21 +248,17 @@ int ZetoTL1ProtocolAdapter::UnregistConnectorReleated(int group, unsigned long g
   return 0;
 }
 
-unsigned long ZetoTL1ProtocolAdapter::GetGneIdByNeid(unsigned long ne, unsigned long* groupId) {
-  if (groupId != nullptr) *groupId = 0;
+unsigned long ZetoTL1ProtocolAdapter::GetGneIdByNeid(unsigned long ne) {
   if (ne == 0) return 0;
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   auto it = m_AllCommuNeMap.find(ne);
-  if (it == m_AllCommuNeMap.end()) return 0;
-  if (groupId != nullptr) *groupId = it->second.group;
-  return it->second.gne;
+  return it == m_AllCommuNeMap.end() ? 0 : it->second;
 }
 
-int ZetoTL1ProtocolAdapter::GetHandleByGneid(unsigned long gne, unsigned long groupId) {
+int ZetoTL1ProtocolAdapter::GetHandleByGneid(unsigned long gne) {
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-  // The connection for every target first, then the GNE's own; in the SMP
-  // process a GNE with a connection of its own is reached over it.
-  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(groupId, gne);
+  // The connection for every target first, then the GNE's own.
+  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(0, gne);
   if (c == nullptr) return -1;
   const int h = c->GetHandle();
   mgr->Release(c);

@@ -16,8 +16,8 @@ struct NemgrNe {
   uint64_t version = 0;
   bool preconfig = false;
   uint32_t gneId = 0;
-  // The connection group of its GNE's row (a GNE id may have rows in
-  // several groups); 0 unless the network file names another.
+  // The group stored with the NE's row (0 unless the network file names
+  // another); the NE is reached through its GNE's connection of group 0.
   uint32_t groupId = 0;
   bool login = false;
   bool compress = false;

@@ -5,8 +5,8 @@
 //              "commuProtType": 1, "linkTest": false, "recycleTest": true}],
 //    "nes":  [{"neID": 3145730, "tid": "ADM-Belmont", "logicID": 3145730, "devType": 21,
 //              "protocolType": 3, "version": 86245376, "gneID": 3145729, "groupID": 0}]}
-// An NE's optional groupID (default 0) names the group of its GNE's row: a
-// GNE id with rows in several groups serves in each the NEs of that group.
+// An NE's optional groupID (default 0) is stored with its row; NEs are
+// registered and reached through their GNE's connection of group 0.
 #include <arpa/inet.h>
 #include <json/json.h>
 

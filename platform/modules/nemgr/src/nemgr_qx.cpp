@@ -47,28 +47,26 @@ constexpr int kAnswerWaitSec = 20;
 std::atomic<bool> g_running{false};
 nemgr::GneLinks g_links;
 
-// Registers the GNE and the NEs behind it in the connection's group; the
-// NMID answers arrive later. A GNE id may have rows in several groups: each
-// connection serves the NEs of its own group, and the GNE itself is reached
-// through the group its NE row names.
+// Registers the GNE and the NEs behind it when its connection of group 0
+// comes up: the link layer registers and sends in group 0 alone. A GNE's
+// connection in another group registers nothing; its own commu info there
+// keeps the keep-alive tests running. The NMID answers arrive later.
 void RegisterGne(unsigned long group, unsigned long gne) {
   TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
-  const std::vector<NemgrNe> nes = nemgr::GetNeList();
-  bool gneHere = true;
-  for (const NemgrNe& ne : nes)
-    if (ne.neId == gne) gneHere = ne.groupId == group;
-  if (gneHere)
-    link->RegisterCommu(gne, gne, 0, group);
-  else if (group != 0)
-    link->CheckGneNmid(static_cast<int>(group), gne);  // its own commu info, for the keep-alive tests
+  if (group != 0) {
+    link->CheckGneNmid(static_cast<int>(group), gne);
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#lx of group %lu connected: NEs are reached through group 0 only", gne,
+                group);
+    return;
+  }
+  link->RegisterCommu(gne, gne, 0);
   int n = 0;
-  for (const NemgrNe& ne : nes) {
-    if (ne.gneId != gne || ne.neId == gne || ne.groupId != group) continue;
-    link->RegisterCommu(ne.neId, gne, 0, group);
+  for (const NemgrNe& ne : nemgr::GetNeList()) {
+    if (ne.gneId != gne || ne.neId == gne) continue;
+    link->RegisterCommu(ne.neId, gne, 0);
     ++n;
   }
-  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#lx of group %lu connected: it and %d NEs behind it registered", gne,
-              group, n);
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#lx connected: it and %d NEs behind it registered", gne, n);
 }
 
 void OnConnected(ZetoConnector& c) {
@@ -87,8 +85,8 @@ TEQxConnectionHandler& Handler() {
   return *h;
 }
 
-bool GneConnected(unsigned long gne, unsigned long group) {
-  return TELyrexProtocolMgr::Instance()->GetHandleByGneId(gne, group) != 0xFFFFFFFFu;
+bool GneConnected(unsigned long gne) {
+  return TELyrexProtocolMgr::Instance()->GetHandleByGneId(gne) != 0xFFFFFFFFu;
 }
 
 // The serials awaited by logins. A login's answer is matched by its serial
@@ -479,8 +477,8 @@ void Stop() {
 }
 
 void NeAdded(const NemgrNe& ne) {
-  if (!g_running || ne.gneId == 0 || nemgr_smp::ServesGne(ne.gneId) || !GneConnected(ne.gneId, ne.groupId)) return;
-  TELyrexProtocolMgr::Instance()->RegisterCommu(ne.neId, ne.gneId, 0, ne.groupId);
+  if (!g_running || ne.gneId == 0 || nemgr_smp::ServesGne(ne.gneId) || !GneConnected(ne.gneId)) return;
+  TELyrexProtocolMgr::Instance()->RegisterCommu(ne.neId, ne.gneId, 0);
 }
 
 int SendOwnQx5(uint32_t neId, uint16_t code, const std::string& params, uint16_t& neResult, std::string& data) {

@@ -58,9 +58,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& PositionNam
   return names;
 }
 
-// The TL1 NEs of the table behind a GNE in a connection group, read from the
-// table (the GNE itself too when it is a TL1 NE).
-std::vector<unsigned long> Tl1NesBehind(unsigned long gne, unsigned long group) {
+// The TL1 NEs of the table behind a GNE, read from the table (the GNE
+// itself too when it is a TL1 NE).
+std::vector<unsigned long> Tl1NesBehind(unsigned long gne) {
   std::vector<unsigned long> out;
   dao::CSqlSession s;
   dao::CExecResult r;
@@ -75,7 +75,8 @@ std::vector<unsigned long> Tl1NesBehind(unsigned long gne, unsigned long group) 
     std::string tid;
     r >> id >> tid >> logic >> dev >> proto >> ver >> pre >> gneId >> login >> comp >> neGroup;
     const unsigned long ne = static_cast<uint32_t>(id), behind = static_cast<uint32_t>(gneId);
-    if (proto == 10 && (ne == gne || (behind == gne && static_cast<uint32_t>(neGroup) == group))) out.push_back(ne);
+    (void)neGroup;
+    if (proto == 10 && (ne == gne || behind == gne)) out.push_back(ne);
   }
   return out;
 }
@@ -83,11 +84,16 @@ std::vector<unsigned long> Tl1NesBehind(unsigned long gne, unsigned long group) 
 void OnConnected(ZetoConnector& c) {
   if (!g_running) return;
   const unsigned long gne = c.GetTargetID();
-  const std::vector<unsigned long> nes = Tl1NesBehind(gne, c.GetGroupID());
+  // The adapter registers and sends in group 0 alone.
+  if (c.GetGroupID() != 0) {
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 GNE %#lx of group %lu connected: NEs are reached through group 0 only",
+                gne, c.GetGroupID());
+    return;
+  }
+  const std::vector<unsigned long> nes = Tl1NesBehind(gne);
   ZetoTL1ProtocolMgr* mgr = ZetoTL1ProtocolMgr::Instance();
-  for (unsigned long ne : nes) mgr->RegisterTL1Commu(ne, gne, c.GetGroupID());
-  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 GNE %#lx of group %lu connected: %zu TL1 NEs registered behind it", gne,
-              c.GetGroupID(), nes.size());
+  for (unsigned long ne : nes) mgr->RegisterTL1Commu(ne, gne);
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 GNE %#lx connected: %zu TL1 NEs registered behind it", gne, nes.size());
 }
 
 void OnDisconnected(ZetoConnector& c) {
@@ -435,11 +441,11 @@ void NeAdded(const NemgrNe& ne) {
   if (!g_running || ne.protocolType != TL1_NE_TYPE) return;
   // An NE without a GNE of its own is a GNE itself.
   const unsigned long gne = ne.gneId != 0 ? ne.gneId : ne.neId;
-  if (ZetoTL1ProtocolAdapter::Instance()->GetHandleByGneid(gne, ne.groupId) == -1) {
+  if (ZetoTL1ProtocolAdapter::Instance()->GetHandleByGneid(gne) == -1) {
     ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 NE %#x added: registered once GNE %#lx is connected", ne.neId, gne);
     return;
   }
-  ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(ne.neId, gne, ne.groupId);
+  ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(ne.neId, gne);
   ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 NE %#x added: registered behind GNE %#lx", ne.neId, gne);
 }
 
