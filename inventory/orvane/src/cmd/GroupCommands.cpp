@@ -126,8 +126,8 @@ int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
       }
       if (code == 0 && !found) code = static_cast<int>(ORVANE_ERR_NO_INTERFACE);
       if (code == 0) {
-        const dao::CExecStatus st = UpdateCustomerGroupRow(session, operation == kRename, operation == kMove, name,
-                                                           id, static_cast<int>(it->parentId), user);
+        const dao::CExecStatus st = UpdateCustomerGroupRow(session, operation == kRename, operation == kMove, name, id,
+                                                           static_cast<int>(it->parentId), user);
         // A name another caller took meanwhile: refused by the unique index.
         code = IsDuplicateGroupName(st)
                    ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS)
