@@ -33,6 +33,7 @@ class QAsnCustomerAuthorizeRpt;
 class QAsnDeleteCustomerRpt;
 }  // namespace qcustomer
 namespace dao {
+class CExecStatus;
 class CSqlSession;
 }
 
@@ -236,10 +237,11 @@ void IndexAuthorisationsByKey(TNAuthorisationIndex& index, std::list<strCustomAn
 int loadCustomData(TNGroupNameIndex& index, std::list<TNCustomerGroupInfo>& groups);
 
 // The group update of the rename and move commands: branch 2 * changeName +
-// changeParent; the statement's code (a name the unique index refuses:
-// ORVANE_ERR_GROUP_NAME_EXISTS).
-int UpdateCustomerGroupRow(dao::CSqlSession& session, bool changeName, bool changeParent, const std::string& name,
-                           int groupId, int parentId, int userId);
+// changeParent; the statement's status.
+dao::CExecStatus UpdateCustomerGroupRow(dao::CSqlSession& session, bool changeName, bool changeParent,
+                                        const std::string& name, int groupId, int parentId, int userId);
+// A group row refused by the unique index on the group name.
+bool IsDuplicateGroupName(const dao::CExecStatus& status);
 // Moves the group's children and customers to its parent.
 int UpdateParentID(dao::CSqlSession& session, int groupId);
 // Removes the user authorisations of deleted customers.

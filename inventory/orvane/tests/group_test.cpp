@@ -126,13 +126,13 @@ TEST_P(GroupStore, AMoveIsWrittenAsRequested) {
   int leaf = Add("leaf", mid);
   dao::CSqlSession s;
   // Below one of its own descendants too: the parent is not checked.
-  EXPECT_EQ(UpdateCustomerGroupRow(s, false, true, "", top, leaf, 1), 0);
+  EXPECT_TRUE(UpdateCustomerGroupRow(s, false, true, "", top, leaf, 1).IsOK());
   EXPECT_EQ(ParentOf(top), leaf);
-  EXPECT_EQ(UpdateCustomerGroupRow(s, false, true, "", top, -1, 1), 0);
+  EXPECT_TRUE(UpdateCustomerGroupRow(s, false, true, "", top, -1, 1).IsOK());
   EXPECT_EQ(ParentOf(top), -1);
-  EXPECT_EQ(UpdateCustomerGroupRow(s, false, true, "", leaf, -1, 1), 0);
+  EXPECT_TRUE(UpdateCustomerGroupRow(s, false, true, "", leaf, -1, 1).IsOK());
   EXPECT_EQ(ParentOf(leaf), -1);
-  EXPECT_EQ(UpdateCustomerGroupRow(s, true, false, "renamed", leaf, 0, 2), 0);
+  EXPECT_TRUE(UpdateCustomerGroupRow(s, true, false, "renamed", leaf, 0, 2).IsOK());
   EXPECT_EQ(Scalar("select iUserID from InventoryDB..tCustomerGroup where cGroupName = 'renamed'"), 2);
 }
 

@@ -152,10 +152,13 @@ int32_t CKLDUnifyQueryChangeMgr_R::Register(const std::string& resType, CKLDUnif
 }
 
 int32_t CKLDUnifyQueryChangeMgr_R::RegisterShared(const std::string& resType, CKLDUnifyChangeNotifier* notifier) {
-  int32_t r = Register(resType, notifier);
-  ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
-  m_setBorrowed.insert(notifier);
-  return r;
+  // Marked as the caller's before it is stored: an UnRegister between the
+  // two must not destroy it.
+  {
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> w(m_lock);
+    m_setBorrowed.insert(notifier);
+  }
+  return Register(resType, notifier);
 }
 
 int32_t CKLDUnifyQueryChangeMgr_R::UnRegister(const std::string& resType) {

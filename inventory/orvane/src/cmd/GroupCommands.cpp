@@ -7,6 +7,7 @@
 #include "CmdUtil.h"
 #include "OperLog.h"
 #include "OrvaneCmds.h"
+#include "PlinthDb.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
@@ -124,9 +125,14 @@ int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
         }
       }
       if (code == 0 && !found) code = static_cast<int>(ORVANE_ERR_NO_INTERFACE);
-      if (code == 0)
-        code = UpdateCustomerGroupRow(session, operation == kRename, operation == kMove, name, id,
-                                      static_cast<int>(it->parentId), user);
+      if (code == 0) {
+        const dao::CExecStatus st = UpdateCustomerGroupRow(session, operation == kRename, operation == kMove, name, id,
+                                                           static_cast<int>(it->parentId), user);
+        // A name another caller took meanwhile: refused by the unique index.
+        code = IsDuplicateGroupName(st)
+                   ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS)
+                   : static_cast<int>(Plinth::GetDBErrCode(st, "TNCustomerMgr::UpdateCustomerGroup"));
+      }
     }
     *r->result->retCode = code;
     WriteLog(static_cast<uint32_t>(code), task, Format(fmt, {oldName, name}), user);

@@ -325,7 +325,8 @@ int ImportCustomerInfo(TEScriptCommonImport& import, VUDO_script::ScriptFile& fi
   std::vector<TNCustomerGroupInfo> newGroups;
   std::list<strCustomAndUser> auths;
   std::map<std::string, std::list<std::string>> groupAuths;
-  for (long n = 0; file.GetNextCmdCode() == kCmd; ++n) {
+  uint32_t next = 0;
+  for (long n = 0; file.PeekCmdCode(next) && next == kCmd; ++n) {
     if (VUDO_script::IsImportCancel()) return static_cast<int>(VUDO_script::SCRIPT_ERR_CANCELED);
     if (n % 100 == 0) {
       double step = 0, net = 0;
@@ -449,10 +450,14 @@ int ImportCustomerInfo(TEScriptCommonImport& import, VUDO_script::ScriptFile& fi
   TNCustomerMgr::GetAllUserGroupIdAndName(names, ids);
   std::map<int, std::list<int>> existing, result;
   TNCustomerMgr::GetAllCustomerAndUserGroup(existing);
+  // Every stored customer, read through the database module (none without
+  // its interface).
   std::list<TNCustomerInfo> storedNow;
-  if (int got = TNCustomerMgr::GetAllDBCustomer(storedNow);
-      got != 0 && static_cast<uint32_t>(got) != ORVANE_ERR_NO_INTERFACE)
-    Trace("[ImportCustomerInfo]GetAllCustomer error,%d", got);
+  if (NMLDataBaseAccessIF* db = orvane_store::DbInterface()) {
+    const uint32_t got = db->GetAllCustomer(storedNow);
+    if (got != 0 && got != ORVANE_ERR_NO_INTERFACE)
+      Trace("[ImportCustomerInfo]GetAllCustomer error,%d", static_cast<int>(got));
+  }
   for (const auto& [group, customerNames] : groupAuths) {
     auto g = ids.find(group);
     if (g == ids.end()) {

@@ -34,7 +34,8 @@ bool RefusedAsNamedEarlier(std::list<TNCustomerInfo>& customers, std::list<TNCus
   return false;
 }
 
-const char kPhoneAlphabet[] = "0123456789 ()#*-+";
+// The phone alphabet: the ten digits, the space, the parentheses, #, *, - and +.
+const char kPhoneAlphabet[] = "012345 6789()#*- +";
 
 // Chooses the lowest free VPN id and stores the customer in one transaction
 // that holds the database's VPN-id lock row, so that no other process picks

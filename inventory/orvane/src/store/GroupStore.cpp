@@ -29,13 +29,6 @@ int ReadGroups(dao::CSqlSession& s, std::list<TNCustomerGroupInfo>& out) {
   return 0;
 }
 
-// A row refused by the unique index on the group name (SQLite's unique or
-// primary-key constraint, PostgreSQL's unique violation).
-bool IsDuplicate(const dao::CExecStatus& st) {
-  const std::string& c = st.GetServerCode();
-  return !st.IsOK() && (c == "23505" || c == "2067" || c == "1555");
-}
-
 bool NameTaken(const std::list<TNCustomerGroupInfo>& groups, const std::string& name) {
   for (const TNCustomerGroupInfo& g : groups)
     if (g.m_strGroupName == name) return true;
@@ -115,7 +108,7 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
       // The unique index decides between concurrent adds of one name: the
       // list read above is only a first answer.
       dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup__JoinSql", "TNCustomerMgr::InsertCustomerGroup", p);
-      rc = IsDuplicate(st) ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS) : Code(st);
+      rc = IsDuplicateGroupName(st) ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS) : Code(st);
       if (rc != 0) {
         Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
       } else {
@@ -182,8 +175,14 @@ int TNCustomerMgr::DeleteCustomerGroup(const AsnInt& userId, const asncustomer::
   return 0;
 }
 
-int UpdateCustomerGroupRow(dao::CSqlSession& s, bool changeName, bool changeParent, const std::string& name,
-                           int groupId, int parentId, int userId) {
+// SQLite's unique or primary-key constraint, PostgreSQL's unique violation.
+bool IsDuplicateGroupName(const dao::CExecStatus& st) {
+  const std::string& c = st.GetServerCode();
+  return !st.IsOK() && (c == "23505" || c == "2067" || c == "1555");
+}
+
+dao::CExecStatus UpdateCustomerGroupRow(dao::CSqlSession& s, bool changeName, bool changeParent,
+                                        const std::string& name, int groupId, int parentId, int userId) {
   dao::CParamSet p;
   p.Set("in__int_asnUpdt_customerGroupId", V(groupId));
   p.Set("in__int_iUserId", V(userId));
@@ -192,10 +191,7 @@ int UpdateCustomerGroupRow(dao::CSqlSession& s, bool changeName, bool changePare
   static const char* const kBranch[] = {
       "UpdateCustomerGroup__WrapSql__branch_0", "UpdateCustomerGroup__WrapSql__branch_1",
       "UpdateCustomerGroup__WrapSql__branch_2", "UpdateCustomerGroup__WrapSql__branch_3"};
-  dao::CExecStatus st = s.Update(G(kBranch[(changeName ? 2 : 0) + (changeParent ? 1 : 0)]), p);
-  // A name another caller took meanwhile: refused by the unique index.
-  if (IsDuplicate(st)) return static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS);
-  return static_cast<int>(Plinth::GetDBErrCode(st, "TNCustomerMgr::UpdateCustomerGroup"));
+  return s.Update(G(kBranch[(changeName ? 2 : 0) + (changeParent ? 1 : 0)]), p);
 }
 
 int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups) {
@@ -209,7 +205,7 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
     guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
                    ns_satchel::EscapeSqlChar(g.m_strGroupName) + "',-1," + std::to_string(g.m_iUserID) + ")");
     dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", g);
-    if (IsDuplicate(st)) continue;  // added meanwhile by another caller
+    if (IsDuplicateGroupName(st)) continue;  // added meanwhile by another caller
     if (int rc = Code(st)) Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
   }
   return 0;
