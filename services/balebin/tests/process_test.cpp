@@ -1,8 +1,9 @@
 // The log archive process as tolva-launch runs it with libbalebin, with a
-// private NATS server and an installation of its own: start-up with task
-// manager 1 and the four tasks, command 4533 from a client process on the
-// alarms of an earlier run, SIGTERM, a start without transport, and who
-// may acknowledge alarms (on each back end of the user directory).
+// private NATS server and an installation of its own: start-up (its traces
+// in the process log), command 4533 from a client process on the alarms of
+// an earlier run, served on task manager 1, SIGTERM, a start without
+// transport, and who may acknowledge alarms (on each back end of the user
+// directory).
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
@@ -10,11 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "DbTestEnv.h"
 #include "JsonTestSupport.h"
@@ -24,17 +22,9 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return pred();
-}
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) { return tolva_test::WaitFor(pred, timeoutMs, 50); }
 
-std::string Contents(const std::string& file) {
-  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
-}
+std::string Contents(const std::string& file) { return tolva_test::FileText(file); }
 
 const char* const kRecord =
     "[ALARM]\nsFaultID=5002\nsReasonID=5002\ncFaultFlag=%d\ncFaultLevel=1\nlIndex=5002\nstrDetail=\n"
@@ -117,18 +107,17 @@ class BalebinInstall : public Base {
     return r.second.substr(0, r.second.find('\n'));
   }
 
+  // The install's logs (the process log among them).
+  std::string Logs() const { return tolva_test::ReadLogTree(m_root + "var/log"); }
   // Whether a log file of the install holds `text`.
-  bool Logged(const std::string& text) const {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(m_root + "var/log", ec))
-      if (e.is_regular_file() && Contents(e.path().string()).find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& text) const { return Logs().find(text) != std::string::npos; }
 
-  // Starts the process; true once it runs.
+  // Starts the process; true once its start-up is done and its main loop
+  // begins (its trace "Balebindm start!!!" in the process log), false when
+  // it could not start or ended before.
   bool StartBalebin(tolva_test::ChildProcess& p, const std::string& out) {
-    return p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out) &&
-           WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; }, 60000);
+    if (!p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out)) return false;
+    return WaitFor([&] { return Logged("Balebindm start!!!") || !p.Running(); }, 60000) && p.Running();
   }
 
   // Acknowledges the alarms of `syncNums` with tolva-call as the holder of
@@ -174,21 +163,16 @@ TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
   const std::string token = issued.second.substr(0, issued.second.find('\n'));
   const std::string out = m_dir.File("balebin.out");
   tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; }, 60000))
-      << Contents(out);
-  const std::string text = Contents(out);
-  EXPECT_NE(std::string::npos, text.find("Use dynamic ProcHandle")) << text;
-  EXPECT_NE(std::string::npos, text.find("balebin: task manager 1 with 10 threads")) << text;
-  EXPECT_NE(std::string::npos, text.find("balebin: task 2 LogZipTask\nbalebin: task 1 AlarmTask\n"
-                                         "balebin: task 4 VirtualMemTask\nbalebin: task 5 DiskProtTask\n"))
-      << text;
+  ASSERT_TRUE(StartBalebin(p, out)) << Contents(out) << Logs();
+  // Connected with the handle the transport assigns.
+  EXPECT_TRUE(Logged("Use dynamic ProcHandle")) << Logs();
   // The start-up leaves the alarm file alone: the alarm manager is made at its
   // first use.
   EXPECT_EQ(Record(1) + Record(1) + Record(2), Contents(AlarmFile()));
 
   // An acknowledgement of 5002 with command 4533, sent by a client whose user
-  // holds the command's right (the command has no answer), drops all three.
+  // holds the command's right (the command has no answer), drops all three:
+  // the command's task runs on task manager 1, which the start-up made.
   tolva_test::ChildProcess call;
   ASSERT_TRUE(call.Start(
       {tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
@@ -210,10 +194,9 @@ TEST_F(BalebinProcess, RunsWithoutItsResourceFile) {
   ASSERT_EQ(0, std::remove((m_root + "common/balebin/res/en_US/balebin.res").c_str()));
   const std::string out = m_dir.File("nores.out");
   tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; }, 60000))
-      << Contents(out);
-  EXPECT_NE(std::string::npos, Contents(out).find("ZetoAddResFileWithAbsolute failed ! [balebin.res]"));
+  ASSERT_TRUE(StartBalebin(p, out)) << Contents(out) << Logs();
+  EXPECT_TRUE(Logged("ZetoAddResFileWithAbsolute failed ! [balebin.res]")) << Logs();
+  EXPECT_TRUE(Logged("assertion failed for 'false'.")) << Logs();
   p.Signal(SIGTERM);
   EXPECT_EQ(0, p.Wait(5000)) << Contents(out);
 }
@@ -225,8 +208,12 @@ TEST_F(BalebinProcess, NoTransportEndsStartUp) {
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out));
   EXPECT_EQ(1, p.Wait(60000)) << Contents(out);
-  EXPECT_NE(std::string::npos, Contents(out).find("Fail to connect with MDP! [main]")) << Contents(out);
-  EXPECT_EQ(std::string::npos, Contents(out).find("balebin: task ")) << Contents(out);
+  // The reason on standard error, the trace and the assertion line in the
+  // process log; the main loop never began.
+  EXPECT_NE(std::string::npos, Contents(out).find("balebin: Fail to connect with MDP! [main]")) << Contents(out);
+  EXPECT_TRUE(Logged("Fail to connect with MDP! [main]")) << Logs();
+  EXPECT_TRUE(Logged("ASSERT: file main, line ")) << Logs();
+  EXPECT_FALSE(Logged("Balebindm start!!!")) << Logs();
 }
 
 // Beside the running process the fault service (the stand-in, process 56)

@@ -3,15 +3,14 @@
 #include <ace/Init_ACE.h>
 #include <ace/Reactor.h>
 #include <ace/Timer_Queue.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <new>
 #include <string>
 
 #include "BalebinAlarm.h"
 #include "BalebinGuard.h"
 #include "BalebinZip.h"
+#include "BootSteps.h"
 #include "LogProcess.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
@@ -62,11 +61,12 @@ void AssertLine(int line) {
                                                "false");
 }
 
+// A start-up step that ends the process: its trace, its reason on standard
+// error (as every boot leaves it), the assertion line, exit 1.
 [[noreturn]] void FailExit(const char* why, int line) {
   VUDO_util::TETrace("%s", why);
-  std::fprintf(stderr, "balebin: %s\n", why);
+  bootsteps::Tell("balebin", why);
   AssertLine(line);
-  std::fflush(stderr);
   ZetoProcessLogExit(1);
 }
 
@@ -100,7 +100,6 @@ int InitTaskMgr() {
   }
   mgr->InitEnv();
   app->TMInsertTaskMgr(mgr, false);
-  std::fprintf(stderr, "balebin: task manager 1 with 10 threads\n");
   std::string root;
   if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
     VUDO_util::TETrace("EmfGetServerPath failed !\n");
@@ -112,7 +111,6 @@ int InitTaskMgr() {
   ZetoInitResMgr();
   if (ZetoAddResFileWithAbsolute(res.c_str()) != 1) {
     VUDO_util::TETrace("ZetoAddResFileWithAbsolute failed ! [%s]", "balebin.res");
-    std::fprintf(stderr, "balebin: ZetoAddResFileWithAbsolute failed ! [balebin.res]\n");
     AssertLine(__LINE__);
   }
   // Each task in turn: made, inserted as its static task and started before
@@ -128,7 +126,6 @@ int InitTaskMgr() {
     ZetoTask* task = t.make(mgr);
     mgr->TMInsertStaticTask(task, t.id);
     task->InitTaskCmdReqProcess(nullptr);
-    std::fprintf(stderr, "balebin: task %u %s\n", static_cast<unsigned>(t.id), task->GetTaskName().c_str());
   }
   return 0;
 }
@@ -151,8 +148,6 @@ void CancelReactorTimers(ZetoAppMgr* app) {
 
 [[noreturn]] void RunService() {
   VUDO_util::TETrace("Balebindm start!!!");
-  std::fprintf(stderr, "balebin: process %u running\n", static_cast<unsigned>(kProcNo));
-  std::fflush(stderr);
   ZetoGetAppMgr()->Run();
   if (ZetoAppMgr* app = ZetoAppMgr::Instance()) {
     CancelReactorTimers(app);
@@ -170,7 +165,6 @@ void CancelReactorTimers(ZetoAppMgr* app) {
 int GetProcHandle(int, char**) {
   if (!ns_mantlekit::IsCloudNode()) return -1;
   VUDO_util::TETrace("Use dynamic ProcHandle");
-  std::fprintf(stderr, "balebin: Use dynamic ProcHandle\n");
   return 0;
 }
 
@@ -185,10 +179,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
   if (!InitProcessEnv(kProcNo, nullptr, true, static_cast<uint16_t>(handle), nullptr, true))
     FailExit("Fail to connect with MDP! [main]", __LINE__);
-  if (InitTaskMgr() != 0) {
-    std::fflush(stderr);
-    ZetoProcessLogExit(1);
-  }
+  if (InitTaskMgr() != 0) ZetoProcessLogExit(1);
   Plinth::Init();
   if (ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance()) trace->initMonitor();
   if (ns_utility::TNCfgMgr* cfg = ns_utility::TNCfgMgr::Instance())
