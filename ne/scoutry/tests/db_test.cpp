@@ -116,6 +116,8 @@ TEST(ScoutryRecords, ReflectionNamesTheFieldsInOrder) {
       {refl::CClassInfor::GetClassInforImpl<TEUserPara>(), "TEUserPara", {"mEnableOld", "mEnableNew", "mPara"}},
       {refl::CClassInfor::GetClassInforImpl<TECreatePara>(), "TECreatePara",
        {"mCreate", "mUpload", "mSSL", "mUsrName", "mPasswd"}},
+      {refl::CClassInfor::GetClassInforImpl<TENEFilter>(), "TENEFilter",
+       {"neName", "gatewayName", "gatewayAddr", "neStatus"}},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(c.name, c.ci.GetName());
