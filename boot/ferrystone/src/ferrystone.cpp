@@ -28,13 +28,16 @@ const char* const kBoot = "ferrystone";
 bool Start(int, char** argv) {
   Plinth::Trace("start ferrystone begin,first to init ACE");
   ACE::init();
+  Plinth::Trace("Init Log Plugin");
   LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot, 0);
+  Plinth::Trace("start init ZetoAppMgr");
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app == nullptr) {
     bootsteps::Tell(kBoot, "FERRYSTONE proccess new ZetoAppMgr failed!");
     LogProcess::Destroy();
     return false;
   }
+  Plinth::Trace("start init ProcessEnv");
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
   if (!InitProcessEnv(kProcNo, nullptr, false, 0, nullptr, true)) {
     bootsteps::Tell(kBoot, "Fail to connect with MDP! [main]");
@@ -54,6 +57,8 @@ bool Start(int, char** argv) {
   }
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
+  mgr = ModuleMgr::Instance();
+  if (mgr == nullptr) return false;
   if (mgr->InitAllModules() != 0) {
     bootsteps::Report(kBoot, "Error: Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();
@@ -69,7 +74,7 @@ bool Start(int, char** argv) {
   ZetoGetAppMgr()->Run();
   app->ExitThreads();
   ZetoWaitThreadExit();
-  mgr->FiniAllModules();
+  if (ModuleMgr* m = ModuleMgr::Instance()) m->FiniAllModules();
   Plinth::EndStopped(kBoot);
 }
 

@@ -85,12 +85,17 @@ bool Start(uint16_t procNo, char** argv) {
   std::string failed;
   if (!bootsteps::LoadModules(mgr, {"warden", "grafter"}, failed)) {
     Plinth::Trace("GATEHOUSE proccess Load Module %s failed, ems will exit!\n", failed.c_str());
-    std::fprintf(stderr, "gatehouse: GATEHOUSE proccess Load Module %s failed, ems will exit!\n", failed.c_str());
+    bootsteps::Tell(kBoot, "GATEHOUSE proccess Load Module " + failed + " failed, ems will exit!");
     return Fail("GATEHOUSE proccess load module failed!");
   }
   if (ZetoGetProcId() != kOwnProcNo) mgr->LoadModuleByName("testdll", 0);
   Plinth::Trace("end of load Moudle");
   Plinth::Trace("start init Moudle");
+  mgr = ModuleMgr::Instance();
+  if (mgr == nullptr) {
+    Plinth::Trace("GATEHOUSE proccess get module manager failed!");
+    return Fail("GATEHOUSE proccess init module failed!");
+  }
   if (mgr->InitAllModules() != 0) {
     Plinth::Trace("GATEHOUSE proccess Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();

@@ -48,7 +48,9 @@ bool Quit(const std::string& why) {
 
 bool Start(char** argv) {
   ACE::init();
+  Plinth::Trace("Init Log Plugin");
   LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot, 0);
+  Plinth::Trace("start init ZetoAppMgr");
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app == nullptr) return Quit("new ZetoAppMgr failed!");
   const unsigned int n = Plinth::GetFrameTaskMgrMaxThreadNum(kProcNo);
@@ -56,6 +58,7 @@ bool Start(char** argv) {
     setTaskmgrMaxThreadNum(100);
     Plinth::Trace("set taskmgr max thread setting num to %d", 100);
   }
+  Plinth::Trace("start init ProcessEnv");
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
   NETP::SetHttpSendTaskParams(60, 10, static_cast<int>(n));
   if (!InitProcessEnv(kProcNo, nullptr, false, 0, nullptr, true)) {
@@ -74,6 +77,8 @@ bool Start(char** argv) {
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
   bootsteps::MakeFrameTaskMgr(app, 1, wardtower::FrameThreads(Plinth::GetMGMTSize()), true);
+  mgr = ModuleMgr::Instance();
+  if (mgr == nullptr) return Quit("no module manager");
   if (mgr->InitAllModules() != 0) {
     Plinth::Trace("Error: Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();

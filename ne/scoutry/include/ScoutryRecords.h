@@ -76,6 +76,9 @@ struct TENEFilter {
   std::string gatewayName;
   std::string gatewayAddr;
   uint32_t neStatus = 0xFFFFFFFFu;  // 0 = without NE id, 1 = with NE id
+  // The reflection description under the class name, fields in this order.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 // One creation result, the argument of NEDectDataMgr::UpdateNE.

@@ -1,8 +1,9 @@
 #pragma once
 // The detected-NE table and the parameter table "tbl_scoutry_para" of MCDB.
 // Every operation returns 0, or SCOUTRY_ERR_DB on a database failure (the
-// output left as it was). Only NEDectDataMgr calls it, never under its cache
-// lock; calls may run on several threads at once.
+// output left as it was). Only NEDectDataMgr calls it, under its cache lock
+// for the writes and the record queries; the parameter reads may run on
+// several threads at once.
 
 #include <cstdint>
 #include <list>

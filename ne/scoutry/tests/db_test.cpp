@@ -116,6 +116,8 @@ TEST(ScoutryRecords, ReflectionNamesTheFieldsInOrder) {
       {refl::CClassInfor::GetClassInforImpl<TEUserPara>(), "TEUserPara", {"mEnableOld", "mEnableNew", "mPara"}},
       {refl::CClassInfor::GetClassInforImpl<TECreatePara>(), "TECreatePara",
        {"mCreate", "mUpload", "mSSL", "mUsrName", "mPasswd"}},
+      {refl::CClassInfor::GetClassInforImpl<TENEFilter>(), "TENEFilter",
+       {"neName", "gatewayName", "gatewayAddr", "neStatus"}},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(c.name, c.ci.GetName());
@@ -213,6 +215,41 @@ TEST_P(ScoutryDb, FilterBranchesSelectStoredRows) {
   std::list<TransNERecord> out(1);
   ASSERT_EQ(0, m.FilterNE(TENEFilter(), out));
   EXPECT_EQ(out.size(), 5u);
+}
+
+// The delete takes the serials as one bound text: a listed serial removes
+// its own row only, never one whose digits contain it; the update of the
+// NE-id reset finds the rows the select found.
+TEST_P(ScoutryDb, DeleteListMatchesWholeSerials) {
+  TEScoutryDBOper db;
+  ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
+  for (uint64_t serial : {1, 2, 11, 12, 21, 111, 1000}) {
+    TransNERecord r = Ne(serial + 500, serial + 500, "n" + std::to_string(serial));
+    r.mSerial = serial;
+    r.mNeId = serial == 12 || serial == 21 ? 99 : 0;
+    ASSERT_EQ(0, db.AddNE(r));
+  }
+  struct Case {
+    std::vector<uint64_t> del;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{1}, {"2", "11", "12", "21", "111", "1000"}},
+      {{}, {"2", "11", "12", "21", "111", "1000"}},
+      {{100, 10}, {"2", "11", "12", "21", "111", "1000"}},
+      {{111, 2}, {"11", "12", "21", "1000"}},
+      {{1000, 11}, {"12", "21"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, db.DelNE(c.del)) << JoinIds(c.del, ",");
+    EXPECT_EQ(Rows("select Serial from MCDB..tbl_scoutry_ne order by Serial"), c.left) << JoinIds(c.del, ",");
+  }
+  uint64_t found = 0, phy = 0;
+  ASSERT_EQ(0, db.ResetNeID(99, found, phy));
+  EXPECT_EQ(found, 99u);
+  EXPECT_EQ(phy, 512u);
+  EXPECT_EQ(Rows("select NeID from MCDB..tbl_scoutry_ne order by Serial"), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(SCOUTRY_ERR_DB, db.ResetNeID(99, found, phy));
 }
 
 TEST_P(ScoutryDb, UpdatesAndDeletesReachTheCacheOnlyAfterTheTable) {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cctype>
 #include <exception>
-#include <map>
 
 #include "DaoHelpers.h"
 #include "LogProcess.h"
@@ -122,14 +121,10 @@ int32_t TEScoutryDBOper::DelNE(const std::vector<uint64_t>& serials) {
   bool ok = false;
   try {
     if (IsSerialList(list)) {
+      dao::CParamSet p;
+      p.Set("serialList", Txt(list));
       dao::CSqlSession s(kDb);
-      const std::string name = "TEScoutryDBOperDAO::DelNE__ExecSql";
-      std::map<std::string, std::string> join{{"serialList", list}};
-      std::string sql;
-      dao::CExecStatus st = s.JoinAnySql(name, join, sql);
-      dao::CExecResult r;
-      if (st.IsOK()) st = s.ExecSql_OnlyForFrame(name, dao::SQL_TYPE_DELETE, sql, dao::no_param, r);
-      ok = Plinth::GetDBErrCode(st, "TEScoutryDBOper::DelNE") == 0;
+      ok = Plinth::GetDBErrCode(s.Delete("TEScoutryDBOperDAO::DelNE__ExecSql", p), "TEScoutryDBOper::DelNE") == 0;
     }
   } catch (const std::exception&) {
     ok = false;
@@ -160,7 +155,9 @@ int32_t TEScoutryDBOper::ResetNeID(uint64_t neId, uint64_t& foundNeId, uint64_t&
     r >> a >> b;
     foundNeId = static_cast<uint64_t>(a);
     phyID = static_cast<uint64_t>(b);
-    if (Plinth::GetDBErrCode(s.Update("TEScoutryDBOperDAO::ResetNeID__ExecSql_2", p), "TEScoutryDBOper::ResetNeID") !=
+    // The update runs on a session of its own, as every statement does.
+    dao::CSqlSession u(kDb);
+    if (Plinth::GetDBErrCode(u.Update("TEScoutryDBOperDAO::ResetNeID__ExecSql_2", p), "TEScoutryDBOper::ResetNeID") !=
         0) {
       ScoutryTrace(1, "TEScoutryDBOper::ResetNeID failed! neid:%d", static_cast<int>(neId));
       return SCOUTRY_ERR_DB;

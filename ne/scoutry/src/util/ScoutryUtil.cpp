@@ -74,6 +74,7 @@ SCOUTRY_REFL_CLASS(TransGNEParam)
 SCOUTRY_REFL_CLASS(TransNERecord)
 SCOUTRY_REFL_CLASS(TECreatePara)
 SCOUTRY_REFL_CLASS(TEUserPara)
+SCOUTRY_REFL_CLASS(TENEFilter)
 #undef SCOUTRY_REFL_CLASS
 
 void TransGNEParam::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
@@ -108,4 +109,11 @@ void TEUserPara::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifier
   REFL_FIELD(ci, a, TEUserPara, mEnableOld);
   REFL_FIELD(ci, a, TEUserPara, mEnableNew);
   REFL_FIELD(ci, a, TEUserPara, mPara);
+}
+
+void TENEFilter::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, TENEFilter, neName);
+  REFL_FIELD(ci, a, TENEFilter, gatewayName);
+  REFL_FIELD(ci, a, TENEFilter, gatewayAddr);
+  REFL_FIELD(ci, a, TENEFilter, neStatus);
 }
