@@ -33,9 +33,9 @@ class CInventoryRackDBEngine : public CInventoryDbEngine {
   using CInventoryDbEngine::WriteTempTable;
   virtual int WriteTempTable(const CQueryCondition& cond, const std::vector<std::string>& fields);
   // Shelf placements of an NE, of one shelf, and the site relations of an NM.
-  virtual uint64_t DelNEInRack(int32_t devId);
-  virtual uint64_t DelShlefInRack(int32_t devId, int32_t shelfId);
-  virtual uint64_t DelNM(int32_t nmId);
+  virtual int DelNEInRack(int32_t devId);
+  virtual int DelShlefInRack(int32_t devId, int32_t shelfId);
+  virtual int DelNM(int32_t nmId);
 };
 
 class CInventoryNEDBEngine : public CInventoryDbEngine {
@@ -46,10 +46,10 @@ class CInventoryNEDBEngine : public CInventoryDbEngine {
   int CreateTmpTable() const override;
   int GetAvailableStatisField(std::vector<std::string>& out) override;
   // Markers of every user on the NE; its shelves' serial numbers.
-  virtual uint64_t EraseUsermark(int32_t devId);
-  virtual uint64_t EraseNeSeriNo(int32_t devId);
+  virtual int EraseUsermark(int32_t devId);
+  virtual int EraseNeSeriNo(int32_t devId);
   // Texts not given (null) stay as they are; a marker is also stored for the user.
-  virtual uint64_t UpdateUsermark(int32_t devId, const std::string* marker, const std::string* memo);
+  virtual int UpdateUsermark(int32_t devId, const std::string* marker, const std::string* memo);
 
  private:
   CInventoryNotifier m_notifier;
@@ -67,12 +67,12 @@ class CInventoryShelfDBEngine : public CInventoryDbEngine {
   // The shelf views of the NE manager that owns the NE.
   uint64_t GetOneRegViews(std::list<RegViewInfo>& out, int32_t neId);
   // Scope "ne" (exactly): every shelf marker of the NE; else the one shelf's.
-  virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope);
-  virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker, const std::string* memo,
+  virtual int EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope);
+  virtual int UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker, const std::string* memo,
                                   const std::string* alias);
   // The serial number of a shelf row of the user's table, on `session`;
   // position -1 matches any position, every other value (also 0) only that one.
-  virtual uint64_t UpdateSeriNo(int32_t devId, int32_t shelfId, int32_t posShelfNo, std::string serialNo,
+  virtual int UpdateSeriNo(int32_t devId, int32_t shelfId, int32_t posShelfNo, std::string serialNo,
                                 dao::CSqlSession& session);
 
  private:
@@ -95,20 +95,20 @@ class CInventoryShelfDBEngine : public CInventoryDbEngine {
 // Scope "ne" (exactly): every marker of the kind on the NE; else the one
 // resource's markers.
 VUDO_INVDA_PLAIN_ENGINE(CInventoryBoardDBEngine,
-                        virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                        virtual int EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                        const std::string& scope);
-                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                        virtual int UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                         const std::string* marker, const std::string* memo);)
 VUDO_INVDA_PLAIN_ENGINE(CInventorySubBoardDBEngine,
-                        virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                        virtual int EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                        int32_t subSlotId, const std::string& scope);
-                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                        virtual int UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                         int32_t subSlotId, const std::string* marker,
                                                         const std::string* memo);)
 VUDO_INVDA_PLAIN_ENGINE(CInventoryPortDBEngine,
-                        virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                        virtual int EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                        int32_t subSlotId, int32_t portId, const std::string& scope);
-                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                        virtual int UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                         int32_t subSlotId, int32_t portId, const std::string* marker,
                                                         const std::string* memo, int32_t portDomainNo);)
 VUDO_INVDA_PLAIN_ENGINE(CInventoryNEEUQDBEngine, )

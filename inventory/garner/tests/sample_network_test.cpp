@@ -253,12 +253,12 @@ TEST_P(GarnerSample, SerialNumbersOfShelvesInTheUsersTable) {
   } cases[] = {{0, 0}, {3, 0}, {2, 1}, {-1, 1}};
   for (const Case& c : cases) {
     Exec("update " + t + " set strSeriNo = NULL");
-    EXPECT_EQ(0u, shelf.UpdateSeriNo(static_cast<int32_t>(ne), static_cast<int32_t>(sh), c.pos, "SN'1", *m_session))
+    EXPECT_EQ(0, shelf.UpdateSeriNo(static_cast<int32_t>(ne), static_cast<int32_t>(sh), c.pos, "SN'1", *m_session))
         << c.pos;
     EXPECT_EQ(c.rows, Count("select count(*) from " + t + where)) << "position " << c.pos;
   }
   EXPECT_EQ(0u, shelf.DropTempTable());
-  EXPECT_NE(0u, shelf.UpdateSeriNo(static_cast<int32_t>(ne), static_cast<int32_t>(sh), -1, "x", *m_session))
+  EXPECT_NE(0, shelf.UpdateSeriNo(static_cast<int32_t>(ne), static_cast<int32_t>(sh), -1, "x", *m_session))
       << "no table";
 }
 

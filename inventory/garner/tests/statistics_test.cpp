@@ -160,20 +160,20 @@ TEST_P(GarnerStats, PortMarkersUpdateTheTableAndAreStoredForTheUser) {
   ASSERT_EQ(0u, admin.AggregationData(none));
   const std::string t = admin.GetTempTableName();
   const std::string mark = "it's here", memo = "m2";
-  EXPECT_EQ(0u, admin.UpdateUsermark(1, 1, 1, 0, 1, nullptr, nullptr, 0)) << "branch 0: no text, no procedure";
-  EXPECT_EQ(0u, admin.UpdateUsermark(1, 1, 1, 0, 2, nullptr, &memo, 0));
+  EXPECT_EQ(0, admin.UpdateUsermark(1, 1, 1, 0, 1, nullptr, nullptr, 0)) << "branch 0: no text, no procedure";
+  EXPECT_EQ(0, admin.UpdateUsermark(1, 1, 1, 0, 2, nullptr, &memo, 0));
   EXPECT_EQ(1, Count("select count(*) from " + t + " where iPortNo = 2 and strMemo = 'm2'"));
   EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_PortUserMarker")) << "a memo stores no marker";
-  EXPECT_EQ(0u, admin.UpdateUsermark(1, 1, 1, 0, 1, &mark, nullptr, 0));
+  EXPECT_EQ(0, admin.UpdateUsermark(1, 1, 1, 0, 1, &mark, nullptr, 0));
   EXPECT_EQ(1, Count("select count(*) from " + t + " where iPortNo = 1 and strUserMarker = 'it''s here'"));
   EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_PortUserMarker where iUserID = 1 and strUserMarker = "
                      "'it''s here'"));
-  EXPECT_EQ(0u, admin.EraseUsermark(1, 1, 1, 0, 9, "NE")) << "only \"ne\" is the NE scope";
+  EXPECT_EQ(0, admin.EraseUsermark(1, 1, 1, 0, 9, "NE")) << "only \"ne\" is the NE scope";
   EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_PortUserMarker"));
-  EXPECT_EQ(0u, admin.EraseUsermark(1, 0, 0, 0, 0, "ne"));
+  EXPECT_EQ(0, admin.EraseUsermark(1, 0, 0, 0, 0, "ne"));
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tbl_PortUserMarker"));
   admin.DropTempTable();
-  EXPECT_NE(0u, admin.UpdateUsermark(1, 1, 1, 0, 1, &mark, nullptr, 0)) << "no table, nothing stored";
+  EXPECT_NE(0, admin.UpdateUsermark(1, 1, 1, 0, 1, &mark, nullptr, 0)) << "no table, nothing stored";
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tbl_PortUserMarker"));
 }
 

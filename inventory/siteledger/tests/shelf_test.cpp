@@ -383,8 +383,8 @@ TEST_P(Shelves, LongDescriptionsAreCutAt1024Characters) {
 
 // The rack, room and shelf-position readers: a user's token is served. A
 // sender without a token that nobody vouched for is refused and gets nothing
-// from the shelf readers; the room and rack lookups, which read no other
-// user's data, serve it too.
+// from the shelf-position reader; the room and rack lookups and the rack of
+// listed shelves, which read no other user's data, serve it too.
 TEST_P(Shelves, RackAndPositionReadersRefuseACallerWithoutAToken) {
   Sql("update tbl_inventory_rack set strType = 'T' where iRackId = 1");
   Sql("insert into tbl_relation_siterack values (1, 'S1', 1, 'ra', 1), (1, 'S1', 9, 'nm9', 2)");
@@ -439,7 +439,7 @@ TEST_P(Shelves, RackAndPositionReadersRefuseACallerWithoutAToken) {
          Run(11534657, q, r, tok);
          return Answer{Result(*r.erroResult), r.oAsnRackTypeList.Count()};
        }},
-      {"rack of listed shelves 11538423", true,
+      {"rack of listed shelves 11538423", false,
        [this](const std::string& tok) {
          qinventorysubrack::QAsnGetSubRackInfoReq q;
          qinventorysubrack::AsnShelfInfo* e = q.shelfList.Append();

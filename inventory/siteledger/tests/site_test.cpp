@@ -198,9 +198,17 @@ TEST_P(Sites, ARefusedWriterDoesNotWaitForTheFamilysLock) {
 
 // The readers of the database: a sender without a token that nobody vouched
 // for is refused and gets nothing, a user's token and a server process are
-// served.
+// served. The site query serves everyone, with the markers of the caller only.
 TEST_P(Sites, ReadersRefuseACallerWithoutAToken) {
   ASSERT_EQ(0, Result(*Create({"A"}).erroResult));
+  AsnInventorySiteModifyReq mk;
+  AsnInventorySite* ms = mk.oAsnInventorySiteList.Append();
+  ms->iSiteID = 1;
+  ms->strSiteName = "A";
+  ms->strUserMarker = "mine";
+  AsnInventorySiteModifyRsp mkr;
+  Run(11534651, mk, mkr, token);
+  ASSERT_EQ(0, Result(*mkr.result));
   const long long refused = 0x42005079;
   for (uint8_t origin : {ZETO_ORIGIN_REMOTE, ZETO_ORIGIN_LOCAL}) {
     SCOPED_TRACE(static_cast<int>(origin));
@@ -211,8 +219,11 @@ TEST_P(Sites, ReadersRefuseACallerWithoutAToken) {
       q.iUserID = static_cast<int>(uid);
       AsnInventorySiteQueryRsp qr;
       Run(11534646, q, qr, tok);
-      EXPECT_EQ(nobody ? refused : 0, Result(*qr.erroResult));
-      EXPECT_EQ(nobody ? 0u : 1u, qr.oAsnInventorySiteList.Count());
+      // The site query checks no caller; a sender nobody vouched for sees no
+      // marker of the user its request names.
+      EXPECT_EQ(0, Result(*qr.erroResult));
+      ASSERT_EQ(1u, qr.oAsnInventorySiteList.Count());
+      EXPECT_EQ(nobody ? "" : "mine", qr.oAsnInventorySiteList.At(0)->strUserMarker.str());
       AsnQueryUninstallShelfReq u;
       u.iUserID = static_cast<int>(uid);
       AsnQueryUninstallShelfRsp ur;

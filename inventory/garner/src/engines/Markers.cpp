@@ -21,12 +21,12 @@ uint64_t RunById(dao::CSqlSession* s, const std::string& id, const dao::CParamSe
   return rc;
 }
 
-uint64_t RunDelete(const char* op, CInventoryDbEngine* e, const std::string& id, const dao::CParamSet& p,
+int RunDelete(const char* op, CInventoryDbEngine* e, const std::string& id, const dao::CParamSet& p,
                    const char* context, const char* failText, int level, int line) {
   OrigFuncTraceGuard guard(__FILE__, op);
   uint64_t rc = RunById(e->GetDBConn(), id, p, context);
   if (rc != 0) detail::ImplError(level, failText, static_cast<int64_t>(rc), line);
-  return rc;
+  return static_cast<int>(rc);
 }
 
 // The one int parameter of a statement.
@@ -49,7 +49,7 @@ using KeyList = std::vector<std::pair<const char*, int32_t>>;
 
 // Updates the texts given in the user's temporary table, then stores a given
 // marker for the user through the engine's procedure.
-uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const KeyList& keys, const std::string* marker,
+int UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const KeyList& keys, const std::string* marker,
                     const std::string* memo, const std::string* alias, const char* proc, int procLevel,
                     const char* context) {
   OrigFuncTraceGuard guard(__FILE__, "UpdateUsermark");
@@ -63,7 +63,7 @@ uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const Ke
   uint64_t rc = RunById(e->GetDBConn(), stmtBase + std::to_string(branch), p, context);
   if (rc != 0) {
     detail::ImplError(1, "Update temp table", static_cast<int64_t>(rc), __LINE__);
-    return rc;
+    return static_cast<int>(rc);
   }
   if (marker == nullptr) return 0;
   dao::CParamSet pp;
@@ -79,25 +79,25 @@ uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const Ke
   int64_t code = Plinth::GetDBErrCode(st, context);
   if (code == 0 && !st.IsOK()) code = static_cast<int64_t>(INVDA_ERR_GENERAL);
   if (code != 0) detail::ImplError(procLevel, "Update usermarker", code, __LINE__);
-  return static_cast<uint64_t>(code);
+  return static_cast<int>(code);
 }
 
 }  // namespace
 
-uint64_t CInventoryNEDBEngine::UpdateUsermark(int32_t devId, const std::string* marker, const std::string* memo) {
+int CInventoryNEDBEngine::UpdateUsermark(int32_t devId, const std::string* marker, const std::string* memo) {
   return UpdateMark(this, "VUDO_invda::CInventoryNEDBEngineDAO::UpdateUsermark_2__WrapSql__branch_",
                     {{"iDevID", devId}}, marker, memo, nullptr, "p_UpdateNEUserMarker", 1,
                     "Execute update usermarker for NE temp table");
 }
 
-uint64_t CInventoryShelfDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker,
+int CInventoryShelfDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker,
                                                  const std::string* memo, const std::string* alias) {
   return UpdateMark(this, "VUDO_invda::CInventoryShelfDBEngineDAO::UpdateUsermark_4__WrapSql__branch_",
                     {{"iDevID", devId}, {"iShelfID", shelfId}}, marker, memo, alias, "p_UpdateShelfUserMarker", 3,
                     "Execute update usermarker for shelf temp table");
 }
 
-uint64_t CInventoryShelfDBEngine::UpdateSeriNo(int32_t devId, int32_t shelfId, int32_t posShelfNo, std::string serialNo,
+int CInventoryShelfDBEngine::UpdateSeriNo(int32_t devId, int32_t shelfId, int32_t posShelfNo, std::string serialNo,
                                                dao::CSqlSession& session) {
   OrigFuncTraceGuard guard(__FILE__, "UpdateSeriNo");
   dao::CParamSet p;
@@ -112,17 +112,17 @@ uint64_t CInventoryShelfDBEngine::UpdateSeriNo(int32_t devId, int32_t shelfId, i
   }
   uint64_t rc = RunById(&session, id, p, "Execute update usermarker for NE temp table");
   if (rc != 0) detail::ImplError(1, "Update temp table", static_cast<int64_t>(rc), __LINE__);
-  return rc;
+  return static_cast<int>(rc);
 }
 
-uint64_t CInventoryBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+int CInventoryBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                  const std::string* marker, const std::string* memo) {
   return UpdateMark(this, "VUDO_invda::CInventoryBoardDBEngineDAO::UpdateUsermark__WrapSql__branch_",
                     {{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}, marker, memo, nullptr,
                     "p_UpdateBoardUserMarker", 1, "Execute update usermarker for board temp table");
 }
 
-uint64_t CInventorySubBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
+int CInventorySubBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
                                                     const std::string* marker, const std::string* memo) {
   return UpdateMark(this, "VUDO_invda::CInventorySubBoardDBEngineDAO::UpdateUsermark_5__WrapSql__branch_",
                     {{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}, {"iSubSlotID", subSlotId}}, marker,
@@ -130,7 +130,7 @@ uint64_t CInventorySubBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelf
                     "Execute update usermarker for subboard temp table");
 }
 
-uint64_t CInventoryPortDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
+int CInventoryPortDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
                                                 int32_t portId, const std::string* marker, const std::string* memo,
                                                 int32_t portDomainNo) {
   return UpdateMark(this, "VUDO_invda::CInventoryPortDBEngineDAO::UpdateUsermark_3__WrapSql__branch_",
@@ -144,33 +144,33 @@ uint64_t CInventoryPortDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, 
                     "Execute update usermarker for InvPort temp table");
 }
 
-uint64_t CInventoryRackDBEngine::DelNEInRack(int32_t devId) {
+int CInventoryRackDBEngine::DelNEInRack(int32_t devId) {
   return RunDelete("DelNEInRack", this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNEInRack__WrapSql", One(devId),
                    "Execute delete ne From Rack", "Delete  tbl_inventory_PostionofShelf table", 1, __LINE__);
 }
 
-uint64_t CInventoryRackDBEngine::DelShlefInRack(int32_t devId, int32_t shelfId) {
+int CInventoryRackDBEngine::DelShlefInRack(int32_t devId, int32_t shelfId) {
   return RunDelete("DelShlefInRack", this, "VUDO_invda::CInventoryRackDBEngineDAO::DelShlefInRack__WrapSql",
                    Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), "Execute delete shelf From Rack",
                    "Delete  tbl_inventory_PostionofShelf table", 1, __LINE__);
 }
 
-uint64_t CInventoryRackDBEngine::DelNM(int32_t nmId) {
+int CInventoryRackDBEngine::DelNM(int32_t nmId) {
   return RunDelete("DelNM", this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNM__WrapSql", One(nmId),
                    "Execute delete NM From SITE", "Delete  tbl_relation_siterack table", 1, __LINE__);
 }
 
-uint64_t CInventoryNEDBEngine::EraseUsermark(int32_t devId) {
+int CInventoryNEDBEngine::EraseUsermark(int32_t devId) {
   return RunDelete("EraseUsermark", this, "VUDO_invda::CInventoryNEDBEngineDAO::EraseUsermark_2__WrapSql", One(devId),
                    "Execute delete usermarker for NE table", "Delete usermarker table", 3, __LINE__);
 }
 
-uint64_t CInventoryNEDBEngine::EraseNeSeriNo(int32_t devId) {
+int CInventoryNEDBEngine::EraseNeSeriNo(int32_t devId) {
   return RunDelete("EraseNeSeriNo", this, "VUDO_invda::CInventoryNEDBEngineDAO::EraseNeSeriNo__WrapSql", One(devId),
                    "Execute delete NeSerioNo for NESERIONO table", "Delete NeSerioNo table", 1, __LINE__);
 }
 
-uint64_t CInventoryShelfDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope) {
+int CInventoryShelfDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryShelfDBEngineDAO::EraseUsermark_4__WrapSql__branch_";
   if (scope == "ne")
     return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1,
@@ -179,7 +179,7 @@ uint64_t CInventoryShelfDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, 
                    "Delete usermarker table", 1, __LINE__);
 }
 
-uint64_t CInventoryBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+int CInventoryBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                 const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryBoardDBEngineDAO::EraseUsermark__WrapSql__branch_";
   if (scope == "ne")
@@ -190,7 +190,7 @@ uint64_t CInventoryBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, 
                    "Delete usermarker table", 1, __LINE__);
 }
 
-uint64_t CInventorySubBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
+int CInventorySubBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
                                                    const std::string& scope) {
   const std::string id = "VUDO_invda::CInventorySubBoardDBEngineDAO::EraseUsermark_5__WrapSql__branch_";
   if (scope == "ne")
@@ -201,7 +201,7 @@ uint64_t CInventorySubBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfI
                    kEraseContext, "Delete usermarker table", 1, __LINE__);
 }
 
-uint64_t CInventoryPortDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
+int CInventoryPortDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
                                                int32_t portId, const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryPortDBEngineDAO::EraseUsermark_3__WrapSql__branch_";
   const char* fail = "CInventoryPortDBEngine::EraseUsermark of Delete usermarker table";

@@ -179,11 +179,7 @@ void OnGetRackInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     a->result.Append()->errCode = INV_ERR_BAD_REQUEST;
     return;
   }
-  // The answer has no result of its own: a refusal is its one error entry.
-  if (const uint32_t right = CheckReader(task); right != 0) {
-    a->result.Append()->errCode = static_cast<long long>(right);
-    return;
-  }
+  (void)task;  // a read of no credential and no other user's data: no caller check
   VUDO_util::AsnTrace(q, VUDO_util::GetDefaultDebugInterface());
   for (unsigned long i = 0; i < q->shelfList.Count(); ++i) {
     const qinventorysubrack::AsnShelfInfo* s = q->shelfList.At(i);

@@ -209,10 +209,9 @@ void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534646);
   auto [q, a] = Typed<AsnInventorySiteQueryReq>(req, rsp, &AsnInventorySiteQueryRsp::erroResult);
   if (q == nullptr) return;
-  if (const uint32_t right = CheckReader(task); right != 0) {
-    *a->erroResult->result.GetOrCreate() = right;
-    return;
-  }
+  // Sites are no credential: any caller reads them; the markers read are
+  // only those of the user behind the token (none without one).
+  (void)task;
   std::list<CInventorySiteInfo> sites;
   const int32_t user = CallerUserId(static_cast<int32_t>(q->iUserID.Value()));
   uint32_t rc = CInventorySiteMgr().QuerySite(&q->oAsnFilterCondlst, user, sites);
