@@ -263,9 +263,12 @@ TEST_F(CommuInfo, LoopbackAnswerAndPriority) {
   LyrexAdapter::g_bEnableFastDCNDetectFlag = false;
   EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 1, 0), out));
   EXPECT_EQ(PacketHead(0x00090003, 0, 1, 0, 0), gne.Read(16));
-  // Without fast DCN detection the answer keeps the priority it came with.
-  EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 1, 0, 1), out));
-  EXPECT_EQ(PacketHead(0x00090003, 0, 1, 0, 1), gne.Read(16));
+  // Without fast DCN detection the answer carries priority 0, whatever
+  // priority the test came with.
+  for (uint8_t pri : {1, 2, 3}) {
+    EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 1, 0, pri), out));
+    EXPECT_EQ(PacketHead(0x00090003, 0, 1, 0, 0), gne.Read(16)) << int(pri);
+  }
   LyrexAdapter::g_bNoLoopback = true;
   // Every write of the commu info goes through the link, on this thread.
   const int written = link.writes;

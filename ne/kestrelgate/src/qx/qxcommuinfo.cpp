@@ -219,7 +219,7 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
       TEQxPacketHead answer = head;
       answer.m_ulDest = head.m_ulSrc;
       answer.m_ulSrc = 0;
-      if (LyrexAdapter::g_bEnableFastDCNDetectFlag) answer.SetPakcetPri(2);  // else the priority it came with
+      answer.SetPakcetPri(Priority());  // 2 with fast DCN detection, else 0, as every control packet
       TEByteVec bytes;
       answer.AppendTo(bytes);
       m_Link.WriteQxData(Key(m_ullGneId, handle), bytes.data(), bytes.size());
@@ -256,11 +256,11 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
           waiting = m_bWaiting;
         }
         if (waiting) {
+          SendNMIDPacket(PKG_TYPE_APPLY_NMID, 0);
           m_nNmidRetry = 0;
-          SendNMIDPacket(PKG_TYPE_APPLY_NMID, 0);
         } else if (m_nNmidRetry < kNmidRetryLimit) {
-          ++m_nNmidRetry;
           SendNMIDPacket(PKG_TYPE_APPLY_NMID, 0);
+          ++m_nNmidRetry;
         }
         return 0;
       }

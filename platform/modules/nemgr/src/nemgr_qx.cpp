@@ -49,8 +49,9 @@ nemgr::GneLinks g_links;
 
 // Registers the GNE and the NEs behind it when its connection of group 0
 // comes up: the link layer registers and sends in group 0 alone. A GNE's
-// connection in another group registers nothing; its own commu info there
-// keeps the keep-alive tests running. The NMID answers arrive later.
+// connection in another group registers nothing but the GNE's own commu
+// info of that group, which applies no NMID (only group 0 does) and so takes
+// no keep-alive tests. The NMID answers arrive later.
 void RegisterGne(unsigned long group, unsigned long gne) {
   TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
   if (group != 0) {
