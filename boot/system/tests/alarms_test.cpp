@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -55,9 +57,19 @@ TEST(AlarmsAcrossRestart, RaisedEventsAreReadBack) {
   const std::string out = dir.File("balebin.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, env, out));
-  // Its main loop begins: the trace in the process log.
-  const auto started = [&] { return Count(tolva_test::ReadLogTree(root + "var/log"), "Balebindm start!!!"); };
-  ASSERT_TRUE(WaitFor([&] { return started() == 1; }, 60000)) << Contents(out);
+  // Its main loop begins: the trace in the process log. Each start writes a
+  // log file of its own, named for it; the next start may move or archive
+  // the earlier ones.
+  const auto started = [&] {
+    std::set<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root + "var/log", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file(ec) && Count(Contents(it->path().string()), "Balebindm start!!!") != 0)
+        files.insert(it->path().filename().string());
+    return files;
+  };
+  ASSERT_TRUE(WaitFor([&] { return !started().empty(); }, 60000)) << Contents(out);
   ASSERT_TRUE(WaitFor([&] { return Count(Contents(alarms), "sFaultID=5014") == 2; }, 180000))
       << Contents(alarms) << Contents(out);
   p.Signal(SIGTERM);
@@ -65,9 +77,17 @@ TEST(AlarmsAcrossRestart, RaisedEventsAreReadBack) {
   const std::string kept = Contents(alarms);
 
   const std::string out2 = dir.File("balebin-2.out");
+  const std::set<std::string> first = started();
   tolva_test::ChildProcess again;
   ASSERT_TRUE(again.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, env, out2));
-  ASSERT_TRUE(WaitFor([&] { return started() == 2; }, 60000)) << Contents(out2);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& f : started())
+          if (first.count(f) == 0) return true;
+        return false;
+      },
+      60000))
+      << Contents(out2);
   EXPECT_EQ(kept, Contents(alarms));
   again.Signal(SIGTERM);
   EXPECT_EQ(0, again.Wait(5000)) << Contents(out2);
