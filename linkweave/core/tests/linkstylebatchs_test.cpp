@@ -216,6 +216,31 @@ TEST_P(LinkStyleBatchs, TheRightCheckComesFirst) {
   EXPECT_EQ(std::vector<size_t>{2}, m_sizes);
 }
 
+// The ends of the fibres go to the rights service for the user of the
+// token: a user managing one end of the fibres is answered 0x42008136 (not a
+// success) and restyles nothing; a user managing both ends restyles them.
+TEST_P(LinkStyleBatchs, TheRightsServiceChecksTheEndsForTheTokensUser) {
+  LinkStylePushServices::Get().managedNE = m_saved.managedNE;
+  const std::string half = lwtest::FibreUser("lsbatchs-half-" + GetParam(), true, {0x300001});
+  struct Case {
+    const char* what;
+    std::string token;
+    long long code;
+    std::vector<size_t> sizes;
+  } cases[] = {{"one end managed", half, 0x42008136, {}}, {"both ends managed", m_token, 0, {2}}};
+  for (const Case& c : cases) {
+    m_sizes.clear();
+    RequestTask task(c.token);
+    ZetoCurrentTaskScope current(&task);  // as on a task manager's thread
+    asnfiber::AsnSetFiberLinkStyleReq in = Request(312, {5, 6});
+    asnfiber::AsnSetFiberLinkStyleRsp rsp;
+    SetLineStyleBatchs(&in, &rsp, &task);
+    EXPECT_EQ(c.code, RetCode(rsp)) << c.what;
+    EXPECT_EQ(c.code == 0, static_cast<bool>(rsp.result->isSuccess)) << c.what;
+    EXPECT_EQ(c.sizes, m_sizes) << c.what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleBatchs, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

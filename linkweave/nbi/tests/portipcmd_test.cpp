@@ -6,10 +6,12 @@
 // commands go to this process; the assign resource is called with curl on
 // this process's web server.
 #include <gtest/gtest.h>
+
 #include <json/json.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -473,12 +475,31 @@ TEST_P(PortIpCmds, ApplyAndReleaseCheckTheNEsOfTheFdns) {
   EXPECT_EQ(0, Count("release 10.9.6.3"));
   // ... and one of NE A's own.
   asnfiber::AsnReleasePreAllotIpReq own;
+  own.userID = static_cast<long long>(cid);  // the log names the request's user
   FillEnd(*own.olstPortIp.Append(), kNeA, 3, "10.9.6.4");
   AsnErrInfoReturn ownRsp;
   ASSERT_EQ(0u, call(11535591, own, ownRsp));
   ASSERT_TRUE(ownRsp.result);
   EXPECT_EQ(0, ownRsp.result.get()->Value());
   EXPECT_EQ(1, Count("release 10.9.6.4"));
+  // The allocation module refusing the same release: the operation log
+  // records the refusal with the module's code, not a release done.
+  Script(R"({"releaseResult": 1107329312})");
+  AsnErrInfoReturn refusedRsp;
+  ASSERT_EQ(0u, call(11535591, own, refusedRsp));
+  ASSERT_TRUE(refusedRsp.result);
+  EXPECT_EQ(1107329312, refusedRsp.result.get()->Value());
+  std::vector<ZetoAuditRecord> audit;
+  ASSERT_EQ(0, m_store->ReadAudit(100000, audit));
+  std::vector<const ZetoAuditRecord*> releases;
+  for (const ZetoAuditRecord& a : audit)
+    if (a.detail.find("10.9.6.4") != std::string::npos || a.operateObject.find("10.9.6.4") != std::string::npos)
+      releases.push_back(&a);
+  ASSERT_LE(2u, releases.size());
+  std::sort(releases.begin(), releases.end(),
+            [](const ZetoAuditRecord* a, const ZetoAuditRecord* b) { return a->logId < b->logId; });
+  EXPECT_EQ(0, releases[releases.size() - 2]->errCode);
+  EXPECT_EQ(1107329312, releases.back()->errCode);
 }
 
 TEST_P(PortIpCmds, AllotQueryMarksOnlyFreeCapablePorts) {

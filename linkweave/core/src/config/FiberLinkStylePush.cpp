@@ -16,6 +16,7 @@
 #include "InvRestAgent.h"
 #include "LinkInventAccessIF.h"
 #include "ModuleMgr.h"
+#include "SatchelRight.h"
 #include "TNSDHDataMgrIF.h"
 #include "UtilMibLinkweave.h"
 #include "FiberProgressIF.h"
@@ -50,10 +51,11 @@ void BuildLinkStyleItem(int fiberId, const FiberLinkStyle& style, AsnLinkPropert
 
 LinkStylePushServices& LinkStylePushServices::Get() {
   static LinkStylePushServices s{
-      // The caller's NEs: all of them for a server process.
+      // The rights service's split for the user of the current request's
+      // token. It names only the managed elements: every other one asked is
+      // one the user does not manage.
       [](const std::set<uint64_t>& asked, std::set<uint64_t>& managed, std::set<uint64_t>& unmanaged) {
-        const int32_t rc = ns_satchel::ManagedNEsOf(lwcaller::Of(nullptr), asked, managed);
-        unmanaged.clear();
+        const int32_t rc = ns_satchel::UMGetManagedNE(asked, managed, unmanaged);
         if (rc == 0)
           for (uint64_t ne : asked)
             if (managed.count(ne) == 0) unmanaged.insert(ne);

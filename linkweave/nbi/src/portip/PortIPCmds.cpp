@@ -126,11 +126,18 @@ unsigned int FallbackRights(const std::set<uint64_t>& nodes, unsigned long cmdCo
   return 0;
 }
 
+// The command's right (the right check, then the caller check, which
+// refuses with the right check's code what that check lets pass).
+uint32_t RightOf(ZetoGnlTask* task) {
+  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  return right != 0 ? right : lwcaller::Check(task, lwcaller::CallerNeed::kRight);
+}
+
 // The command's right: the result 0, or the refusal set as the result. The
 // refusal is returned (the command may still pass by FallbackRights).
 uint32_t CheckRight(ZetoGnlTask* task, asnfiber::AsnPortIpAllotErrorInfo& result) {
   SetResult(result, 0);
-  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
+  const uint32_t right = RightOf(task);
   if (right != 0) SetResult(result, right);
   return right;
 }
@@ -501,26 +508,16 @@ void OnApplicatePortIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   Progress(100);
 }
 
-void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
-  auto* req = dynamic_cast<asnfiber::AsnReleasePreAllotIpReq*>(reqIn);
-  auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
-  if (!TokenValid("CheckTokenValid failed\n")) return;
-  if (req == nullptr || rsp == nullptr || task == nullptr) {
-    FiberTrace(1, "AsnReleasePreAllotIpReq Parameter Invalid.\n");
-    return;
-  }
-  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
-  *rsp->result.GetOrCreate() = 0;
-  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
-  if (right != 0) {
-    *rsp->result.GetOrCreate() = static_cast<long long>(right);
-    return;
-  }
-  qconcordmgripalloc::QAsnReleasePortIpReq release;
-  release.userID = static_cast<long long>(req->userID.Value());
-  if (req->poIPType) *release.poIPType.GetOrCreate() = req->poIPType.get()->Value();
-  std::list<std::string> fdns;
-  for (const asnfiber::AsnIPPortInfo& p : req->olstPortIp) {
+namespace {
+
+// The allocation module's release request of the request's addresses (its
+// user, its address type when given, one entry per address with its mask,
+// code, add flag and port index); the ports' FDNs into `fdns`.
+void FillReleasePortIpReq(const asnfiber::AsnReleasePreAllotIpReq& req,
+                          qconcordmgripalloc::QAsnReleasePortIpReq& release, std::list<std::string>& fdns) {
+  release.userID = static_cast<long long>(req.userID.Value());
+  if (req.poIPType) *release.poIPType.GetOrCreate() = req.poIPType.get()->Value();
+  for (const asnfiber::AsnIPPortInfo& p : req.olstPortIp) {
     qconcordmgripalloc::QAsnPortIpInfo* e = release.olstPortIp.Append();
     e->portIp = p.portIp.Value();
     e->ipMask = p.ipMask.Value();
@@ -532,6 +529,28 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     if (p.portIndex->poSerialNum) *e->portIndex->poSerialNum.GetOrCreate() = p.portIndex->poSerialNum.get()->str();
     fdns.push_back(p.portIndex->strFDN.str());
   }
+}
+
+}  // namespace
+
+void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnReleasePreAllotIpReq*>(reqIn);
+  auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
+  if (!TokenValid("CheckTokenValid failed\n")) return;
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(1, "AsnReleasePreAllotIpReq Parameter Invalid.\n");
+    return;
+  }
+  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+  *rsp->result.GetOrCreate() = 0;
+  const uint32_t right = RightOf(task);
+  if (right != 0) {
+    *rsp->result.GetOrCreate() = static_cast<long long>(right);
+    return;
+  }
+  qconcordmgripalloc::QAsnReleasePortIpReq release;
+  std::list<std::string> fdns;
+  FillReleasePortIpReq(*req, release, fdns);
   // The NEs the FDNs name, which the allocation module releases the
   // addresses of (not the ids the client names beside them).
   std::set<uint64_t> nes;
@@ -571,6 +590,8 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       for (const asnfiber::AsnIPPortInfo& p : req->olstPortIp)
         notReleased.push_back(VUDO_util::TEIP2Str(static_cast<uint32_t>(p.portIp.Value())));
   }
+  // The log's result is the execution's code, or the module's when it
+  // answered but refused: a release it refused is not logged as done.
   TEFiberLog log(*req, notReleased);
   log.WriteOperationLog(
       CmdCode(task), ClientIP(task), static_cast<uint32_t>(req->userID.Value()),
