@@ -428,8 +428,8 @@ TEST_P(PortIpCmds, ReleaseAndScheduleCommands) {
 // allocation module hears of it; A's own ports pass.
 TEST_P(PortIpCmds, ApplyAndReleaseCheckTheNEsOfTheFdns) {
   ASSERT_TRUE(lwtest::InstallCommandTables());
-  const uint32_t cid =
-      lwtest::StoreUser(*m_store, "pipcid" + GetParam() + std::to_string(getpid()), {lwtest::kFibreRight}, {kNeA});
+  const std::string cidName = "pipcid" + GetParam() + std::to_string(getpid());
+  const uint32_t cid = lwtest::StoreUser(*m_store, cidName, {lwtest::kFibreRight}, {kNeA});
   const std::string token = lwtest::TokenOf(cid);
   auto call = [&](unsigned long code, const AsnType& req, AsnType& rsp) {
     return lwtest::SendAndDecode(lwtest::ClientMessage(code, req, token, kSelf), rsp, 120);
@@ -475,7 +475,9 @@ TEST_P(PortIpCmds, ApplyAndReleaseCheckTheNEsOfTheFdns) {
   EXPECT_EQ(0, Count("release 10.9.6.3"));
   // ... and one of NE A's own.
   asnfiber::AsnReleasePreAllotIpReq own;
-  own.userID = static_cast<long long>(cid);  // the log names the request's user
+  // Another user named by the client: the log names the token's user.
+  own.userID = static_cast<long long>(
+      lwtest::StoreUser(*m_store, "pipoth" + GetParam() + std::to_string(getpid()), {lwtest::kFibreRight}, {kNeA}));
   FillEnd(*own.olstPortIp.Append(), kNeA, 3, "10.9.6.4");
   AsnErrInfoReturn ownRsp;
   ASSERT_EQ(0u, call(11535591, own, ownRsp));
@@ -500,6 +502,7 @@ TEST_P(PortIpCmds, ApplyAndReleaseCheckTheNEsOfTheFdns) {
             [](const ZetoAuditRecord* a, const ZetoAuditRecord* b) { return a->logId < b->logId; });
   EXPECT_EQ(0, releases[releases.size() - 2]->errCode);
   EXPECT_EQ(1107329312, releases.back()->errCode);
+  EXPECT_EQ(cidName, releases.back()->userName);
 }
 
 TEST_P(PortIpCmds, AllotQueryMarksOnlyFreeCapablePorts) {

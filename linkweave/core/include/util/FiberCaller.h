@@ -44,6 +44,10 @@ uint32_t Check(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes
 // The user operation logs and created records name: the token's user; 0
 // (the system) for a server process or nobody.
 uint32_t UserOf(const Caller& caller);
+// The user an operation log names: the one the request names when a server
+// process sends it, else the token's (a client cannot have another user
+// named).
+uint32_t LogUserOf(const Caller& caller, long long requestUser);
 // That user's name ("" for none, or when the user directory does not know it).
 std::string UserNameOf(const Caller& caller);
 

@@ -206,11 +206,7 @@ void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     VUDO_util::CfgFillRspRslt(refused, *out->result);
     return;
   }
-  // The log names the user the request names when a server process sends
-  // it, else the token's (a client cannot have another user named).
-  const uint32_t user = caller.kind == lwcaller::CallerKind::kServer
-                            ? static_cast<uint32_t>(static_cast<long long>(in->userId))
-                            : lwcaller::UserOf(caller);
+  const uint32_t user = lwcaller::LogUserOf(caller, static_cast<long long>(in->userId));
   const std::string module = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
   const std::string linkType = FiberLangRes::GetResStr("FIBER_LINK_TYPE");
   unsigned int code = 0;

@@ -38,6 +38,10 @@ uint32_t Check(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes
 
 uint32_t UserOf(const Caller& caller) { return caller.kind == CallerKind::kUser ? caller.userId : 0; }
 
+uint32_t LogUserOf(const Caller& caller, long long requestUser) {
+  return caller.kind == CallerKind::kServer ? static_cast<uint32_t>(requestUser) : UserOf(caller);
+}
+
 std::string UserNameOf(const Caller& caller) {
   std::string name;
   if (caller.kind != CallerKind::kUser) return name;

@@ -371,7 +371,7 @@ void OnSchedulePortIPAllot(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     SetResult(*rsp->result,
               addrs.empty() ? kAllFailed : (results.empty() && firstStatic == nullptr ? 0u : kSomeFailed));
   }
-  const uint32_t user = static_cast<uint32_t>(req->userID.Value());
+  const uint32_t user = lwcaller::LogUserOf(lwcaller::Of(task), req->userID.Value());
   for (const TELinkweave& f : fibers) {
     TEFiberLog log(f.m_iFiberID, std::string());
     auto a = addrs.find(f.m_strSrcFDN), b = addrs.find(f.m_strSnkFDN);
@@ -594,7 +594,7 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   // answered but refused: a release it refused is not logged as done.
   TEFiberLog log(*req, notReleased);
   log.WriteOperationLog(
-      CmdCode(task), ClientIP(task), static_cast<uint32_t>(req->userID.Value()),
+      CmdCode(task), ClientIP(task), lwcaller::LogUserOf(lwcaller::Of(task), req->userID.Value()),
       static_cast<uint32_t>(rc != 0 ? rc : static_cast<int>(rsp->result.get() ? rsp->result.get()->Value() : 0)), 0, 3);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }

@@ -52,7 +52,7 @@ uint32_t CheckCaller(ZetoGnlTask* task, long long requestUser, uint32_t& user, b
   uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
   lwcaller::Caller caller;
   if (rc == 0) rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
-  user = caller.kind == lwcaller::CallerKind::kServer ? static_cast<uint32_t>(requestUser) : lwcaller::UserOf(caller);
+  user = lwcaller::LogUserOf(caller, requestUser);
   if (server != nullptr) *server = caller.kind == lwcaller::CallerKind::kServer;
   return rc;
 }
