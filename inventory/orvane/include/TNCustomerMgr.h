@@ -194,6 +194,9 @@ class TNCustomerMgr {
                                  asncustomer::AsnCustomerOperationRetList& results);
   static int DeleteCustomerGroup(const AsnInt& userId, const asncustomer::AsnCustomerGroupList& groups,
                                  asncustomer::AsnCustomerOperationRetList& results);
+  // The import forms: the new names at the top of the tree, then the parents
+  // by name; each tries every group and answers the group read's code or the
+  // first refused write (not a name another caller stored meanwhile).
   static int InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups);
   static int UpdateCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups);
   // The rename (operation 2) and move (3) commands: one result per group

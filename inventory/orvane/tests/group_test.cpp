@@ -201,6 +201,21 @@ TEST_P(GroupStore, ImportFormsCreateThenSetParents) {
   EXPECT_NE(TNCustomerMgr::UpdateCustomerGroup(in), 0);
   ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", false, &e)) << e;
   EXPECT_EQ(Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'new'"), old);
+  // A group the database refuses is answered, the others still stored; a
+  // name given twice is stored once and is no refusal.
+  std::vector<TNCustomerGroupInfo> more(4);
+  more[0].m_strGroupName = "twice";
+  more[1].m_strGroupName = "twice";
+  more[2].m_strGroupName = "refused";
+  more[3].m_strGroupName = "after";
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerGroup({more[0], more[1]}), 0);
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "insert", "new.cGroupName = 'refused'", true, &e))
+      << e;
+  EXPECT_NE(TNCustomerMgr::InsertCustomerGroup(more), 0);
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "insert", "", false, &e)) << e;
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerGroup where cGroupName = 'twice'"), 1);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerGroup where cGroupName = 'refused'"), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerGroup where cGroupName = 'after'"), 1);
 }
 
 // The script import's indexes: the last element with a key wins.

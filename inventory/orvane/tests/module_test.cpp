@@ -1174,33 +1174,76 @@ TEST_P(Changes, ACustomerIsExportedWithTheGroupItsIdNames) {
   }
 }
 
-// A parent the database refuses to set does not stop an import: its
-// customers are still created, and the import answers the failure.
-TEST_P(Changes, AnImportGoesOnPastAParentItCouldNotSet) {
-  const std::string path = m_dir.File("parents.txt");
-  tolva_test::WriteFile(path,
-                        "[cfg-customer] custom_identity=2,customer_groupname=\"gp\"\n"
-                        "[cfg-customer] custom_identity=2,customer_groupname=\"gc\",customer_groupparentname=\"gp\"\n"
-                        "[cfg-customer] custom_identity=1,customer_name=\"K1\"\n");
+// A write the database or the store refuses does not stop an import: the
+// other groups, customers and authorisations are still stored, and the
+// import answers the refusal instead of success.
+TEST_P(Changes, AnImportGoesOnPastARefusedWriteAndAnswersIt) {
+  const uint32_t u = AddUser("importuser", false);
+  const uint32_t autoUser = AddUser("autouser", false);
+  struct Case {
+    const char* name;
+    const char* table;  // the refused write's table; none for the plain import
+    const char* op;
+    std::string when;
+    bool autoAuthorised;  // autouser authorised automatically to new customers
+    bool kept[3];         // K1, K2 and importuser's authorisation of K2 stored
+    long long groups;     // groups stored
+  };
+  const std::string autoRow = "new.iUserID = " + std::to_string(autoUser);
+  const std::vector<Case> cases = {
+      {"nothing refused", nullptr, "", "", false, {true, true, true}, 2},
+      {"customer insert", "tCustomer", "insert", "new.cName = 'K1'", false, {false, true, true}, 2},
+      {"customer update", nullptr, "", "", false, {true, true, true}, 2},
+      {"group insert", "tCustomerGroup", "insert", "new.cGroupName = 'gc'", false, {true, true, true}, 1},
+      {"parent update", "tCustomerGroup", "update", "", false, {true, true, true}, 2},
+      {"authorisation insert", "tCustomerAndNmsUser", "insert", "", false, {true, true, false}, 2},
+      {"automatic authorisation insert", "tCustomerAndNmsUser", "insert", autoRow, true, {true, true, true}, 2},
+  };
   const tolva_test::FailTriggerTarget triggers =
       tolva_test::DbTestTriggerTarget(GetParam(), m_dir.File("db"), "InventoryDB");
-  std::string e;
-  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", true, &e)) << e;
-  std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
-  uint32_t code = 0;
-  {
-    VUDO_script::ScriptFile in({{0x650001, "cfg-customer"}});
-    ASSERT_EQ(0, in.OpenForRead(path));
-    script->PreImport();
-    code = script->ImportFunc(0, 0x650001, &in).m_ulRetCode;
-    script->PostImport();
-    in.Close();
+  const std::string path = m_dir.File("refusals.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from InventoryDB..tCustomer");
+    Sql("delete from InventoryDB..tCustomerGroup");
+    Sql("delete from InventoryDB..tCustomerAndNmsUser");
+    Sql("delete from InventoryDB..tCustomerIsAutoAuthorize");
+    if (c.autoAuthorised)
+      Sql("insert into InventoryDB..tCustomerIsAutoAuthorize (iUserID, isAutoAuthorize) values (" +
+          std::to_string(autoUser) + ", 1)");
+    // The second K1 changes the first; a memo over 255 characters is refused.
+    const bool update = std::string(c.name) == "customer update";
+    std::string text =
+        "[cfg-customer] custom_identity=2,customer_groupname=\"gp\"\n"
+        "[cfg-customer] custom_identity=2,customer_groupname=\"gc\",customer_groupparentname=\"gp\"\n"
+        "[cfg-customer] custom_identity=1,customer_name=\"K1\"\n";
+    if (update)
+      text += "[cfg-customer] custom_identity=1,customer_name=\"K1\",customer_memo=\"" + std::string(300, 'm') + "\"\n";
+    text +=
+        "[cfg-customer] custom_identity=1,customer_name=\"K2\"\n"
+        "[cfg-customer] custom_identity=3,customer_name=\"K2\",custom_username=\"importuser\"\n";
+    tolva_test::WriteFile(path, text);
+    std::string e;
+    if (c.table != nullptr) ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, c.table, c.op, c.when, true, &e)) << e;
+    std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
+    uint64_t code = 0;
+    {
+      VUDO_script::ScriptFile in({{0x650001, "cfg-customer"}});
+      ASSERT_EQ(0, in.OpenForRead(path));
+      script->PreImport();
+      code = script->ImportFunc(0, 0x650001, &in).m_ulRetCode;
+      script->PostImport();
+      in.Close();
+    }
+    if (c.table != nullptr) ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, c.table, c.op, "", false, &e)) << e;
+    const bool refused = c.table != nullptr || update;
+    EXPECT_EQ(refused, code != 0) << code;
+    TNCustomerInfo k;
+    EXPECT_EQ(c.kept[0], TNCustomerMgr::GetCustomerByName("K1", k) == 0);
+    EXPECT_EQ(c.kept[1], TNCustomerMgr::GetCustomerByName("K2", k) == 0);
+    EXPECT_EQ(c.kept[2], Authorised(u).size() == 1u);
+    EXPECT_EQ(c.groups, Scalar("select count(*) from InventoryDB..tCustomerGroup"));
   }
-  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", false, &e)) << e;
-  EXPECT_NE(0u, code);
-  TNCustomerInfo k;
-  EXPECT_EQ(0, TNCustomerMgr::GetCustomerByName("K1", k));
-  EXPECT_EQ(2, Scalar("select count(*) from InventoryDB..tCustomerGroup"));
 }
 
 // An authorisation of the script whose customer the store refused is not

@@ -60,7 +60,7 @@ class TEScriptCommonImport : public TEScriptCommon {
   // holds changed, the others added and entered into the index (pointing to
   // their element of `customers`) with the id the store gave them (0 when
   // refused); the authorisations created for the automatically authorised
-  // users go to `autos`.
+  // users go to `autos`. Answers the first refused write's code, else 0.
   virtual int UpdateCustomer(std::list<TNCustomerInfo>& customers, const TNGroupNameIndex& groups,
                              TNCustomerNameIndex& byName, std::list<strCustomAndUser>& autos);
   // Traces the percentage (cut to an integer) and reports it to the client.
@@ -71,8 +71,10 @@ class TEScriptCommonImportAll : public TEScriptCommonImport {};
 class TEScriptCommonImportName : public TEScriptCommonImport {};
 
 // The added customers (their ids set) given to the automatically authorised
-// users: the authorisations, the report and the clients' notice.
-void AuthoriseAddedCustomers(const std::list<TNCustomerInfo>& added, std::list<strCustomAndUser>& autos) {
+// users: the authorisations, the report and the clients' notice. Answers the
+// first refused authorisation's code, else 0.
+int AuthoriseAddedCustomers(const std::list<TNCustomerInfo>& added, std::list<strCustomAndUser>& autos) {
+  int first = 0;
   std::list<int> autoUsers;
   TNCustomerMgr::GetAllUserIsAutoAuthorize(autoUsers);
   qcustomer::QAsnCustomerAuthorizeRpt rpt;
@@ -80,7 +82,10 @@ void AuthoriseAddedCustomers(const std::list<TNCustomerInfo>& added, std::list<s
     rpt.userIDList.Append()->Set(u);
     for (const TNCustomerInfo& c : added) {
       if (c.m_customerId == 0) continue;
-      if (TNCustomerMgr::InsertUserInfo(c.m_customerId, u) != 0) continue;
+      if (int rc = TNCustomerMgr::InsertUserInfo(c.m_customerId, u)) {
+        if (first == 0) first = rc;
+        continue;
+      }
       strCustomAndUser a;
       a.iCustomID = c.m_customerId;
       a.iuserID = u;
@@ -102,6 +107,7 @@ void AuthoriseAddedCustomers(const std::list<TNCustomerInfo>& added, std::list<s
     Trace("[UpdateCustomer] SendReliayEvent %d count", static_cast<int>(rpt.customerIDList.Count()));
   }
   orvane_cmd::NotifyAddCustomer(notice, autoUsers);
+  return first;
 }
 
 int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers, const TNGroupNameIndex& groups,
@@ -128,6 +134,9 @@ int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers, c
   }
   Trace("[TEScriptCommonImport::UpdateCustomer]lstAdd(%d), lstUpdt(%d)", static_cast<int>(adds.size()),
         static_cast<int>(toUpdate.size()));
+  // The first refused write: an import that lost a customer does not
+  // answer success.
+  unsigned long first = 0;
   CustomerReport report;
   {
     std::list<unsigned long> modified;
@@ -137,7 +146,10 @@ int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers, c
     std::list<TNCustomerInfo> changed;
     auto r = modified.begin();
     for (auto c = toUpdate.begin(); c != toUpdate.end() && r != modified.end(); ++c, ++r)
-      if (*r == 0) changed.push_back(*c);
+      if (*r == 0)
+        changed.push_back(*c);
+      else if (first == 0)
+        first = *r;
     report.SendCustomerUpdateEvent(changed);
   }
   std::list<TNCustomerInfo> stored;
@@ -151,15 +163,18 @@ int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers, c
     for (auto c = adds.begin(); c != adds.end(); ++c) {
       // A refused customer is not stored under any id.
       const bool ok = r != results.end() && *r == 0 && c->m_customerId > 0;
-      if (r != results.end()) ++r;
+      if (r != results.end()) {
+        if (first == 0) first = *r;
+        ++r;
+      }
       if (!ok) c->m_customerId = 0;
       byName[c->m_name]->m_customerId = c->m_customerId;
       if (ok) accepted.push_back(*c);
     }
   }
   report.SendCustomerAddEvent(accepted);
-  AuthoriseAddedCustomers(accepted, autos);
-  return 0;
+  const int authorised = AuthoriseAddedCustomers(accepted, autos);
+  return first != 0 ? static_cast<int>(first) : authorised;
 }
 
 int TEScriptCommonImport::UpdateCustomer(TNCustomerInfo& customer) {
@@ -405,23 +420,27 @@ int ImportCustomerInfo(TEScriptCommonImport& import, VUDO_script::ScriptFile& fi
         groupAuths[group].push_back(customer);
     }
   }
-  // Groups first, at the top of the tree; then their parents by name. A
-  // parent that could not be set does not stop the import; it is its answer
-  // unless a later step fails.
-  int parentsRc = 0;
+  // A refused write does not stop the import; the first one is its answer
+  // unless the last step fails, so that an import that lost a write never
+  // answers success.
+  int lost = 0;
+  auto note = [&lost](int rc) {
+    if (lost == 0) lost = rc;
+  };
+  // Groups first, at the top of the tree; then their parents by name.
   if (!newGroups.empty()) {
-    TNCustomerMgr::InsertCustomerGroup(newGroups);
+    note(TNCustomerMgr::InsertCustomerGroup(newGroups));
     if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo2", 441, true);
     for (TNCustomerGroupInfo& g : newGroups) {
       auto parent = groupNames.find(g.m_parentName);
       if (parent != groupNames.end()) g.m_iParentID = parent->second->m_iGroupID;
     }
-    parentsRc = TNCustomerMgr::UpdateCustomerGroup(newGroups);
+    note(TNCustomerMgr::UpdateCustomerGroup(newGroups));
   }
   // Customers, their groups by name; a name the index holds (one that came
   // earlier in the script) changes that customer, the others are added.
   std::list<strCustomAndUser> autos;
-  import.UpdateCustomer(toAdd, groupNames, byName, autos);
+  note(import.UpdateCustomer(toAdd, groupNames, byName, autos));
   for (const auto& [name, c] : byName) nameById[c->m_customerId] = name;
   for (strCustomAndUser& a : autos) a.strCustomName = nameById[a.iCustomID];
   IndexAuthorisationsByKey(keys, autos);
@@ -440,7 +459,7 @@ int ImportCustomerInfo(TEScriptCommonImport& import, VUDO_script::ScriptFile& fi
     // A customer the store refused holds id 0: its authorisation is not stored.
     if (f->second->m_customerId <= 0) continue;
     a.iCustomID = f->second->m_customerId;
-    if (keys.count(Key(a.strCustomName, a.iuserID)) == 0) TNCustomerMgr::InsertUserInfo(a);
+    if (keys.count(Key(a.strCustomName, a.iuserID)) == 0) note(TNCustomerMgr::InsertUserInfo(a));
   }
   if (!failed.empty()) Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
   orvane_cmd::NotifyAddCustomer(auths);
@@ -481,7 +500,7 @@ int ImportCustomerInfo(TEScriptCommonImport& import, VUDO_script::ScriptFile& fi
   const int rc = TNCustomerMgr::InsertCustomerUserGroup(result);
   orvane_cmd::NotifyAddCustomer(result);
   Trace("[ImportCustomerInfo]finish import customer,%d", rc);
-  return rc != 0 ? rc : parentsRc;
+  return rc != 0 ? rc : lost;
 }
 
 // The export object lives from PreExport to PostExport, the import object

@@ -200,15 +200,21 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
   if (!IsEnableXDAOCode()) return 0;
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerGroup");
   dao::CSqlSession s;
+  // Every group is tried; the first refused insert is answered, so that an
+  // import whose groups were not all stored does not report success.
+  int first = 0;
   for (const TNCustomerGroupInfo& g : groups) {
     if (NameTaken(existing, g.m_strGroupName)) continue;
     guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
                    ns_satchel::EscapeSqlChar(g.m_strGroupName) + "',-1," + std::to_string(g.m_iUserID) + ")");
     dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", g);
     if (IsDuplicateGroupName(st)) continue;  // added meanwhile by another caller
-    if (int rc = Code(st)) Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
+    if (int rc = Code(st)) {
+      Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
+      if (first == 0) first = rc;
+    }
   }
-  return 0;
+  return first;
 }
 
 int TNCustomerMgr::UpdateCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups) {
