@@ -238,16 +238,23 @@ TEST_P(Shelves, ScriptImports) {
   EXPECT_EQ((std::vector<std::string>{"1|0|5|12|ra|1", "1|3|6|0|ra|NULL"}), Rows(rows));
   EXPECT_EQ(0, import(6, "x", "2"));
   EXPECT_EQ("1|2|6|0|ra|3", Rows(rows)[1]);
-  // An unknown cabinet or room is not found, and nothing is written.
+  // An unknown cabinet is not found and nothing is written; an unknown room
+  // is not found either, after the shelf's position row is written.
   EXPECT_EQ(static_cast<long long>(INV_ERR_NO_RACK), import(7, "1", "1", "nowhere"));
-  EXPECT_EQ(static_cast<long long>(INV_ERR_NO_ROOM), import(7, "1", "1", "ra", "no room"));
   EXPECT_EQ(2u, Rows(rows).size());
+  EXPECT_EQ(static_cast<long long>(INV_ERR_NO_ROOM), import(7, "1", "1", "ra", "no room"));
+  EXPECT_EQ((std::vector<std::string>{"1|0|5|12|ra|1", "1|2|6|0|ra|3", "1|1|7|1|ra|2"}), Rows(rows));
+  EXPECT_EQ(1u, Rows("select * from tbl_relation_siterack").size());
+  // A script that names no room places the shelf without one.
+  EXPECT_EQ(0, import(6, "3", "1", "ra", ""));
+  EXPECT_EQ("1|1|6|3|ra|2", Rows(rows)[2]);
+  EXPECT_EQ(1u, Rows("select * from tbl_relation_siterack").size());
   uint32_t bob = 0;
   m_store->AddUser("bob-import-" + std::to_string(uid), bob);
   std::string bobToken;
   ZETOsm::IssueToken(bob, "10.1.2.3", 3600, bobToken);
-  EXPECT_EQ(0x42005079, import(7, "1", "1", "ra", "Room", bobToken));
-  EXPECT_EQ(2u, Rows(rows).size());
+  EXPECT_EQ(0x42005079, import(7, "2", "1", "ra", "Room", bobToken));
+  EXPECT_EQ(4u, Rows(rows).size());
   // The rack's shelves show in the shelf lists of the engines.
   EXPECT_EQ((std::vector<std::string>{"5|12|Room|ra|0"}),
             Rows("select iPhyDevId, iPhyShelfNo, strPhySitNm, strPhyRackNm, iPhyShelfPosNo from view_phyRelation where "

@@ -273,6 +273,31 @@ TEST_P(Sites, ModifyDeleteAndMarkers) {
   EXPECT_EQ(INV_ERR_NO_SITE, mr.result->errList.First()->errCode.Value());
   EXPECT_EQ((std::vector<std::string>{"1|new|", "2|city B|"}),
             Rows("select iSiteId, strCity, strMemo from tbl_inventory_site order by iSiteId"));
+  // Each item is decided by the site's existence, then by the database: a
+  // text longer than its column is the database's refusal (PostgreSQL) or
+  // stored (SQLite, which keeps no length), never the nothing-done code.
+  for (const bool known : {false, true}) {
+    AsnInventorySiteModifyReq big;
+    AsnInventorySite* b = big.oAsnInventorySiteList.Append();
+    b->iSiteID = known ? 1 : 99;
+    b->strSiteName = known ? "A" : "Z";
+    b->strCity = std::string(300, 'c');
+    big.oSiteTemplateList.Append()->strCity.GetOrCreate();
+    AsnInventorySiteModifyRsp br;
+    Run(11534645, big, br, token);
+    const bool refused = !known || std::string(GetParam()) == "postgresql";
+    ASSERT_EQ(refused ? 1u : 0u, br.result->errList.Count()) << known;
+    if (refused) {
+      const long long code = br.result->errList.First()->errCode.Value();
+      if (!known) {
+        EXPECT_EQ(INV_ERR_NO_SITE, code);
+      } else {
+        EXPECT_NE(0, code);
+        EXPECT_NE(INV_ERR_MODIFY_NONE, code);
+      }
+    }
+  }
+  Sql("update tbl_inventory_site set strCity = 'new' where iSiteId = 1");
   AsnInventorySiteModifyReq empty;
   empty.oAsnInventorySiteList.Append()->iSiteID = 1;
   AsnInventorySiteModifyRsp er;
@@ -298,6 +323,19 @@ TEST_P(Sites, ModifyDeleteAndMarkers) {
   mk.strUserMarkerNm.reset();
   Run(11534651, mk, mkr, token);
   EXPECT_EQ("Set site A: UserMarker = it's", Audit().back().detail);
+  // A marker longer than its column is the database's to refuse or keep.
+  AsnInventorySiteModifyReq lm = mk;
+  lm.oAsnInventorySiteList.First()->strUserMarker = std::string(1100, 'm');
+  AsnInventorySiteModifyRsp lmr;
+  Run(11534651, lm, lmr, token);
+  if (std::string(GetParam()) == "postgresql") {
+    ASSERT_EQ(1u, lmr.result->errList.Count());
+    EXPECT_NE(0, lmr.result->errList.First()->errCode.Value());
+    EXPECT_NE(INV_ERR_MODIFY_NONE, lmr.result->errList.First()->errCode.Value());
+  } else {
+    EXPECT_EQ(0, Result(*lmr.result));
+  }
+  Run(11534651, mk, mkr, token);
 
   // The query shows the caller's markers only.
   AsnInventorySiteQueryReq q;

@@ -326,22 +326,11 @@ uint32_t CInventoryRackMgr::ImporSubShelf(INV_COMMON::stShelfInfo& sh) {
     SiteLog(2, "Call Function[GetRackIDByName] Failed! errCode[%d]", static_cast<int>(rc));
     return rc;
   }
-  // An unknown cabinet or room is answered as such, before anything is written.
+  // An unknown cabinet is answered as such: the script is not told that a
+  // shelf it named a cabinet for was placed.
   if (sh.iRackId == 0) {
     SiteLog(2, "RackID Not Exsit! ");
     return INV_ERR_NO_RACK;
-  }
-  sh.iSiteRoomId = 0;
-  if (!sh.strSiteName.empty()) {
-    rc = db.GetSiteIDByName(sh.strSiteName, sh.iSiteRoomId);
-    if (rc != 0) {
-      SiteLog(2, "Call Function[GetSiteIDByName] Failed! errCode[%d]", static_cast<int>(rc));
-      return rc;
-    }
-    if (sh.iSiteRoomId == 0) {
-      SiteLog(2, "SiteID Not Exsit! ");
-      return INV_ERR_NO_ROOM;
-    }
   }
   INV_COMMON::stShelfInfo stored;
   rc = db.GetSubShelf(sh.iRackId, sh.iDevId, sh.iShelfNo, stored);
@@ -356,7 +345,20 @@ uint32_t CInventoryRackMgr::ImporSubShelf(INV_COMMON::stShelfInfo& sh) {
     rc = db.InsertSubShelf(sh);
     if (rc != 0) SiteLog(2, "oCInventoryRackDB.InsertSubShelf Failed! errCode[%d]", static_cast<int>(rc));
   }
-  if (rc != 0 || sh.iSiteRoomId == 0) return rc;
+  if (rc != 0) return rc;
+  sh.iSiteRoomId = 0;
+  rc = db.GetSiteIDByName(sh.strSiteName, sh.iSiteRoomId);
+  if (rc != 0) {
+    SiteLog(2, "Call Function[GetSiteIDByName] Failed! errCode[%d]", static_cast<int>(rc));
+    return rc;
+  }
+  // The position row stays written; a room named but not found is answered
+  // as such rather than as a success, a script that names no room places the
+  // shelf without one.
+  if (sh.iSiteRoomId == 0) {
+    SiteLog(2, "SiteID Not Exsit! ");
+    return sh.strSiteName.empty() ? 0 : static_cast<uint32_t>(INV_ERR_NO_ROOM);
+  }
   rc = db.GetRelationRackAndSite(sh.iRackId, sh.iSiteRoomId);
   if (rc != 0) {
     SiteLog(2, "Call Function[GetRelationRackAndSite] Failed! errCode[%d]", static_cast<int>(rc));

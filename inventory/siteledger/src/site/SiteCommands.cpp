@@ -448,7 +448,6 @@ uint32_t CInventorySiteMgr::ModifySite(const std::vector<SiteColumns>& templates
       [&](CInventorySiteInfo& s) {
         const SiteColumns& c = templates[n++];
         CInventorySiteDB db;
-        if (!siteledger::FitsColumns(s)) return static_cast<uint32_t>(INV_ERR_MODIFY_NONE);
         if (!db.IsSiteExsit(s.iSiteId, s.strSiteName)) return static_cast<uint32_t>(INV_ERR_NO_SITE);
         return db.ModifySiteData(c, s, false);
       },
@@ -463,10 +462,7 @@ uint32_t CInventorySiteMgr::SetSite(std::vector<CInventorySiteInfo>& sites, int3
   std::vector<uint32_t> codes;
   uint32_t rc = siteledger::ItemLoop(
       sites, codes, INV_ERR_MODIFY_NONE,
-      [userId](CInventorySiteInfo& s) {
-        if (s.strUserMarker.size() > 1024) return static_cast<uint32_t>(INV_ERR_MODIFY_NONE);
-        return CInventorySiteDB().SetSiteData(userId, s);
-      },
+      [userId](CInventorySiteInfo& s) { return CInventorySiteDB().SetSiteData(userId, s); },
       [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, stored);
   for (size_t i = 0; i < codes.size(); ++i) sites[i].iErrCode = codes[i];
   return rc;
