@@ -187,8 +187,13 @@ TEST_P(GroupStore, ImportFormsCreateThenSetParents) {
   in[0].m_strGroupName = "old";
   in[1].m_strGroupName = "new";
   in[1].m_iUserID = 3;
+  // A name met twice: the second insert is refused by the database and
+  // traced like any failed insert.
+  in.push_back(in[1]);
   EXPECT_EQ(TNCustomerMgr::InsertCustomerGroup(in), 0);
+  in.pop_back();
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerGroup"), 2);
+  EXPECT_EQ(1u, Traced("[TNCustomerMgr::InsertCustomerGroup]executeSql error").size());
   in[1].m_iParentID = old;
   EXPECT_EQ(TNCustomerMgr::UpdateCustomerGroup(in), 0);
   EXPECT_EQ(Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'new'"), old);

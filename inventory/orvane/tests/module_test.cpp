@@ -490,6 +490,12 @@ TEST_P(Groups, GroupChangesAndCustomerReadsAreLogged) {
   EXPECT_EQ(audits += 2, Audits());
   ASSERT_EQ((std::vector<long long>{ORVANE_ERR_GROUP_NAME_EXISTS}), Op(11535436, {{0, "g1", -1}}, 0, token));
   EXPECT_EQ(audits, Audits());
+  // A name met twice in one request: the second insert is refused by the
+  // database and logged like any failed insert.
+  ASSERT_EQ((std::vector<long long>{0, ORVANE_ERR_GROUP_NAME_EXISTS}),
+            Op(11535436, {{0, "g3", -1}, {0, "g3", -1}}, 0, token));
+  EXPECT_EQ(audits += 2, Audits());
+  EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerGroup where cGroupName = 'g3'"));
   // Rename (2), move (3) and delete: one entry per group, whatever its answer.
   Op(11535437, {{IdOf("g1"), "g1r", 0}, {9999, "x", 0}}, 2, token);
   EXPECT_EQ(audits += 2, Audits());
@@ -528,7 +534,8 @@ TEST_P(Groups, ALongGroupLogDetailIsCutTo4095Characters) {
   tolva_test::TempDir dir;
   tolva_test::WriteFile(dir.File("g.res"), "CMDCODE_CREATE_CUSTOMER_GROUP = " + std::string(4100, 'c') +
                                                " %s\nCMDCODE_DEL_CUSTOMER_GROUP = " + std::string(4100, 'd') +
-                                               " %s\n");
+                                               " %s\nCMDCODE_MODIFY_CUSTOMER_GROUP = " + std::string(4100, 'm') +
+                                               " %s %s\n");
   ZetoResetResMgr();
   ASSERT_NE(0, ZetoAddResFileWithAbsolute(dir.File("g.res").c_str()));
   ASSERT_EQ((std::vector<long long>{0}), Op(11535436, {{0, "g1", -1}}, 0, token));
@@ -540,6 +547,15 @@ TEST_P(Groups, ALongGroupLogDetailIsCutTo4095Characters) {
     EXPECT_EQ(4095u, r.detail.size());
     EXPECT_EQ(std::string::npos, r.detail.find("g1"));
   }
+  EXPECT_TRUE(Traced("sprintf_s failed at line 58").empty());
+  // A rename's text is cut the same way and its formatting traces the cut.
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535436, {{0, "g2", -1}}, 0, token));
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535437, {{IdOf("g2"), "g2r", 0}}, 2, token));
+  std::vector<ZetoAuditRecord> renamed;
+  ZetoGetSecStore().ReadAudit(1, renamed);
+  ASSERT_EQ(1u, renamed.size());
+  EXPECT_EQ(4095u, renamed[0].detail.size());
+  EXPECT_EQ(1u, Traced("sprintf_s failed at line 1984").size());
   EXPECT_TRUE(Traced("sprintf_s failed at line 58").empty());
   ZetoResetResMgr();
 }

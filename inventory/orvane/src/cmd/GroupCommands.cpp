@@ -128,14 +128,14 @@ int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
       if (code == 0) {
         const dao::CExecStatus st = UpdateCustomerGroupRow(session, operation == kRename, operation == kMove, name, id,
                                                            static_cast<int>(it->parentId), user);
+        code = static_cast<int>(Plinth::GetDBErrCode(st, "TNCustomerMgr::UpdateCustomerGroup"));
         // A name another caller took meanwhile: refused by the unique index.
-        code = IsDuplicateGroupName(st)
-                   ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS)
-                   : static_cast<int>(Plinth::GetDBErrCode(st, "TNCustomerMgr::UpdateCustomerGroup"));
+        if (IsDuplicateGroupName(st)) code = static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS);
       }
     }
     *r->result->retCode = code;
-    WriteLog(static_cast<uint32_t>(code), task, Format(fmt, {oldName, name}), user);
+    WriteLog(static_cast<uint32_t>(code), task, Format(fmt, {oldName, name}, 4096, "sprintf_s failed at line 1984"),
+             user);
   }
   return 0;
 }

@@ -248,14 +248,12 @@ void GetCustomerCommon(const asncustomer::AsnGetCustomerReq& req, asncustomer::A
 void OnGetCustomerandUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnGetCustomerReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerRsp*>(rspType);
-  if (req == nullptr || rsp == nullptr) return;
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
   Trace("[OnGetCustomerandUsergroup]begin");
   // The log names the user of the command that asks (when it has one).
   int logUser = -1;
-  if (task != nullptr) {
-    const Checked c = CheckCaller(nullptr, task, ns_satchel::CallerNeed::kToken);
-    if (!c.nobody && !c.User(logUser)) logUser = -1;
-  }
+  const Checked c = CheckCaller(nullptr, task, ns_satchel::CallerNeed::kToken);
+  if (!c.nobody && !c.User(logUser)) logUser = -1;
   GetCustomerCommon(*req, *rsp, task, true, static_cast<int>(req->userId), logUser);
   Trace("[OnGetCustomerandUsergroup]end");
 }

@@ -118,14 +118,6 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
         id = static_cast<int>(GetMaxID("InventoryDB..tCustomerGroup", "iGroupID", where.c_str()));
       }
     }
-    if (rc == 0) {
-      // A later group of the same request with this name is refused too.
-      TNCustomerGroupInfo added;
-      added.m_iGroupID = id;
-      added.m_strGroupName = name;
-      added.m_iParentID = parent;
-      existing.push_back(added);
-    }
     Result(results, name, rc == 0 ? id : 0, rc, true);
     orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), Detail(fmt, name), static_cast<int>(userId));
   }
@@ -208,10 +200,10 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
     guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
                    ns_satchel::EscapeSqlChar(g.m_strGroupName) + "',-1," + std::to_string(g.m_iUserID) + ")");
     dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", g);
-    if (IsDuplicateGroupName(st)) continue;  // added meanwhile by another caller
     if (int rc = Code(st)) {
       Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
-      if (first == 0) first = rc;
+      // A name another caller stored meanwhile is no lost write.
+      if (first == 0 && !IsDuplicateGroupName(st)) first = rc;
     }
   }
   return first;
