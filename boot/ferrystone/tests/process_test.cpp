@@ -28,6 +28,7 @@ TEST_P(BootProcess, ARefusedTransportEndsStartUp) {
   EXPECT_NE(std::string::npos, Output().find("ferrystone: Fail to connect with MDP! [main]")) << Output();
   EXPECT_NE("", LoggedLine("start init ProcessEnv"));
   EXPECT_EQ("", LoggedLine("Load Moudle relaywick"));
+  EXPECT_EQ("", LoggedLine("Fail to connect with MDP!"));
 }
 
 // Started while its database server does not answer, the process does not
