@@ -153,6 +153,21 @@ class BootProcess : public ::testing::TestWithParam<std::string> {
     return true;
   }
 
+  // Points the deployment at a message transport nobody serves (a port
+  // nobody listens on), runs the boot library to its end and returns its exit
+  // status (-1 when it did not end within 60 s).
+  int LaunchWithTransportAway(const std::string& boot) {
+    std::string conf = Contents(m_conf);
+    const std::string url = m_nats->Url();
+    const size_t at = conf.find(url);
+    if (at == std::string::npos) return -1;
+    conf.replace(at, url.size(), "nats://127.0.0.1:1");
+    tolva_test::WriteFile(m_conf, conf);
+    m_out = m_dir.File(boot + "-transport-away.out");
+    if (!m_proc.Start({tolva_test::BinaryPath("tolva-launch"), boot}, Env(), m_out)) return -1;
+    return m_proc.Wait(60000);
+  }
+
   // The first line of the install's log files that holds `text` (empty: none).
   std::string LoggedLine(const std::string& text) const {
     std::error_code ec;

@@ -40,6 +40,7 @@ bool Start(int, char** argv) {
   Plinth::Trace("start init ProcessEnv");
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
   if (!InitProcessEnv(kProcNo, nullptr, false, 0, nullptr, true)) {
+    ZetoAppMgr::Destroy();
     bootsteps::Tell(kBoot, "Fail to connect with MDP! [main]");
     LogProcess::Destroy();
     return false;

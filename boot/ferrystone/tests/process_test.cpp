@@ -1,7 +1,7 @@
 // The dispatcher process as tolva-launch runs it with libferrystone, on each
 // back end: it starts its module and its task managers, ends with status 0
 // within 5 s of SIGTERM with its last lines written, and a missing module
-// ends start-up with status 1, naming it.
+// ends start-up with status 1, naming it, as a refused transport does.
 #include "BootProcessTest.h"
 
 namespace {
@@ -19,6 +19,16 @@ TEST_P(BootProcess, StartsRelaywickAndStopsCleanly) {
 TEST_P(BootProcess, AMissingModuleEndsStartUp) {
   EXPECT_EQ(1, LaunchWithout("ferrystone", "relaywick")) << Output();
   EXPECT_NE(std::string::npos, Output().find("Error: Load Module relaywick failed, ferrystone will exit!")) << Output();
+}
+
+// A transport that refuses the connection ends start-up with status 1 before
+// any module is loaded, the reason on standard error.
+TEST_P(BootProcess, ARefusedTransportEndsStartUp) {
+  EXPECT_EQ(1, LaunchWithTransportAway("ferrystone")) << Output();
+  EXPECT_NE(std::string::npos, Output().find("ferrystone: Fail to connect with MDP! [main]")) << Output();
+  EXPECT_NE("", LoggedLine("start init ProcessEnv"));
+  EXPECT_EQ("", LoggedLine("Load Moudle relaywick"));
+  EXPECT_EQ("", LoggedLine("Fail to connect with MDP!"));
 }
 
 // Started while its database server does not answer, the process does not

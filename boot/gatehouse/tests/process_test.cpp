@@ -31,6 +31,16 @@ TEST_P(BootProcess, AMissingModuleEndsStartUp) {
       << Output();
 }
 
+// A transport that refuses the connection ends start-up with status 1 before
+// any module is loaded; the refusal is traced and told on standard error.
+TEST_P(BootProcess, ARefusedTransportEndsStartUp) {
+  EXPECT_EQ(1, LaunchWithTransportAway("gatehouse")) << Output();
+  EXPECT_NE(std::string::npos, Output().find("gatehouse: GATEHOUSE proccess init failed!")) << Output();
+  EXPECT_NE("", LoggedLine("GATEHOUSE proccess init failed!"));
+  EXPECT_EQ("", LoggedLine("end of init ProcessEnv"));
+  EXPECT_EQ("", LoggedLine("start load Moudle"));
+}
+
 // Started while its database server does not answer, the process does not
 // wait for it: start-up goes straight on to the modules' start.
 TEST_P(BootProcess, ADatabaseThatDoesNotAnswerIsNotWaitedFor) {

@@ -57,6 +57,16 @@ TEST_P(BootProcess, AMissingModuleEndsStartUp) {
   EXPECT_NE(std::string::npos, Output().find("Error: Load Module watchpost failed!")) << Output();
 }
 
+// A transport that refuses the connection ends start-up with status 1 before
+// the module is loaded, the reason on standard error only.
+TEST_P(BootProcess, ARefusedTransportEndsStartUp) {
+  EXPECT_EQ(1, LaunchWithTransportAway("wardtower")) << Output();
+  EXPECT_NE(std::string::npos, Output().find("wardtower: Fail to connect with MDP! [main]")) << Output();
+  EXPECT_NE("", LoggedLine("start init ProcessEnv"));
+  EXPECT_EQ("", LoggedLine("Load Moudle watchpost"));
+  EXPECT_EQ("", LoggedLine("Fail to connect with MDP!"));
+}
+
 // The handle centre and the deployment resources by caller: handles are
 // allocated and released, and publication changes announced, by server
 // processes only; every known caller may read. A refused request changes

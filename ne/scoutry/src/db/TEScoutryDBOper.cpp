@@ -258,9 +258,12 @@ int32_t TEScoutryDBOper::UpdatePara(const TEUserPara& para) {
     dao::CExecStatus st = insert ? s.Insert("TEScoutryDBOperDAO::UpdatePara__ExecSql__insert", p)
                                  : s.Update("TEScoutryDBOperDAO::UpdatePara__ExecSql__update", p);
     // An update that found no row (the row went since the last read) would
-    // lose the parameters while answering success: insert them instead.
-    if (!insert && st.IsOK() && st.GetAffectedRows() == 0)
-      st = s.Insert("TEScoutryDBOperDAO::UpdatePara__ExecSql__insert", p);
+    // lose the parameters while answering success: insert them instead, on a
+    // session of its own as every statement.
+    if (!insert && st.IsOK() && st.GetAffectedRows() == 0) {
+      dao::CSqlSession again(kDb);
+      st = again.Insert("TEScoutryDBOperDAO::UpdatePara__ExecSql__insert", p);
+    }
     ok = Plinth::GetDBErrCode(st, "TEScoutryDBOper::UpdatePara") == 0;
   } catch (const std::exception&) {
     ok = false;
