@@ -148,6 +148,8 @@ void CancelReactorTimers(ZetoAppMgr* app) {
 
 [[noreturn]] void RunService() {
   VUDO_util::TETrace("Balebindm start!!!");
+  // The system-wide line that the process serves, as every boot writes it.
+  bootsteps::AnnounceRunning("balebin", static_cast<unsigned>(kProcNo));
   ZetoGetAppMgr()->Run();
   if (ZetoAppMgr* app = ZetoAppMgr::Instance()) {
     CancelReactorTimers(app);
