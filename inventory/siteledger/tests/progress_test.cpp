@@ -150,17 +150,16 @@ TEST_P(Progress, ACancelStopsTheList) {
 // A cancelled site creation ends without its 100; a creation that runs to
 // its end sends it.
 TEST_P(Progress, ACancelledSiteCreationEndsWithoutItsHundred) {
-  // The first site (its name too long) is refused before it needs an id; the
-  // second waits for its id while this thread holds the id lock.
+  // The first site waits for its id while this thread holds the id lock;
+  // the mission is cancelled meanwhile, so the list stops after it.
   siteledger::ModuleLocks().id.lock();
   asninventorymgr::AsnInventorySiteNewRsp r;
-  std::thread client([&] { r = CreateSites(43, {std::string(300, 'x'), "b", "c"}); });
-  ASSERT_EQ((std::vector<int>{31}), WaitFor(1));
+  std::thread client([&] { r = CreateSites(43, {"a", "b", "c"}); });
   const bool accepted = Cancel(43);
   siteledger::ModuleLocks().id.unlock();
   client.join();
   EXPECT_TRUE(accepted);
-  EXPECT_TRUE(Rows("select strSiteName from tbl_inventory_site where strSiteName = 'c'").empty());
+  EXPECT_TRUE(Rows("select strSiteName from tbl_inventory_site where strSiteName in ('b', 'c')").empty());
   // The next creation's reports (47, 95, 100) come after every report of the
   // cancelled one.
   asninventorymgr::AsnInventorySiteNewRsp next = CreateSites(44, {"y", "z"});

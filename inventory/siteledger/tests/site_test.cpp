@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 
 #include "CmdMSG.h"
@@ -145,6 +146,41 @@ TEST_P(Sites, CreateIdsNamesAndOperationLog) {
   EXPECT_EQ(8, next.oAsnInventorySiteList.First()->iSiteID.Value());
   EXPECT_EQ((std::vector<std::string>{"1|A|city A", "7|G|", "8|B|city B"}),
             Rows("select iSiteId, strSiteName, strCity from tbl_inventory_site order by iSiteId"));
+}
+
+// A created site is refused only for a text its column cannot hold; the
+// marker a create request carries is not stored and limits nothing.
+TEST_P(Sites, CreateRefusesOnlyTextsItsColumnsCannotHold) {
+  struct Case {
+    const char* what;
+    std::function<void(AsnInventorySite&)> fill;
+    long long code;
+  };
+  const Case cases[] = {
+      {"long marker", [](AsnInventorySite& s) { s.strUserMarker = std::string(2000, 'm'); }, 0},
+      {"memo at its limit", [](AsnInventorySite& s) { s.strMemo = std::string(1024, 'o'); }, 0},
+      {"memo over its limit", [](AsnInventorySite& s) { s.strMemo = std::string(1025, 'o'); }, INV_ERR_SITE_INSERT},
+      {"city over its limit", [](AsnInventorySite& s) { s.strCity = std::string(256, 'c'); }, INV_ERR_SITE_INSERT},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    AsnInventorySiteNewReq req;
+    req.iUserID = uid;
+    AsnInventorySite* s = req.oInventorySiteLst.Append();
+    s->strSiteName = "S" + std::to_string(++n);
+    c.fill(*s);
+    AsnInventorySiteNewRsp rsp;
+    Run(11534643, req, rsp, token);
+    if (c.code == 0) {
+      EXPECT_EQ(0, Result(*rsp.erroResult)) << c.what;
+      EXPECT_EQ(1u, Rows("select iSiteId from tbl_inventory_site where strSiteName = '" + s->strSiteName.str() + "'")
+                        .size())
+          << c.what;
+    } else {
+      ASSERT_EQ(1u, rsp.erroResult->errList.Count()) << c.what;
+      EXPECT_EQ(c.code, rsp.erroResult->errList.First()->errCode.Value()) << c.what;
+    }
+  }
 }
 
 TEST_P(Sites, RightsAreChecked) {

@@ -346,7 +346,6 @@ uint32_t CInventoryRackMgr::ImporSubShelf(INV_COMMON::stShelfInfo& sh) {
     if (rc != 0) SiteLog(2, "oCInventoryRackDB.InsertSubShelf Failed! errCode[%d]", static_cast<int>(rc));
   }
   if (rc != 0) return rc;
-  sh.iSiteRoomId = 0;
   rc = db.GetSiteIDByName(sh.strSiteName, sh.iSiteRoomId);
   if (rc != 0) {
     SiteLog(2, "Call Function[GetSiteIDByName] Failed! errCode[%d]", static_cast<int>(rc));

@@ -24,6 +24,16 @@ uint32_t Code(const dao::CExecStatus& st, const char* context) {
 
 std::string Esc(const std::string& s) { return ns_satchel::EscapeSqlChar(s); }
 
+// Whether the texts of a new site row fit the table's columns. A back end
+// that keeps no column length would store longer texts; the insert is
+// refused here as every other back end refuses it.
+bool FitsColumns(const CInventorySiteInfo& s) {
+  for (const std::string* t :
+       {&s.strSiteName, &s.strParentSiteNm, &s.strCountry, &s.strProvince, &s.strCity, &s.strLocation, &s.strRoomId})
+    if (t->size() > 255) return false;
+  return s.strMemo.size() <= 1024;
+}
+
 }  // namespace
 
 uint32_t GetAssignedId(const std::string& column, const std::string& table, int32_t& id) {
@@ -82,7 +92,8 @@ uint32_t CInventorySiteDB::CreateSiteData(CInventorySiteInfo& site, bool script)
     p.Set("in_oSitInfo_strProvince", V(site.strProvince));
     p.Set("in_oSitInfo_strRoomId", V(site.strRoomId));
     p.Set("in_oSitInfo_strSiteName_2", V(site.strSiteName));
-    if (Code(s.Insert("CInventorySiteDBDAO::CreateSiteData__WrapSql_2", p), "Create SiteData") != 0)
+    if (!FitsColumns(site) ||
+        Code(s.Insert("CInventorySiteDBDAO::CreateSiteData__WrapSql_2", p), "Create SiteData") != 0)
       return INV_ERR_SITE_INSERT;
     return 0;
   }

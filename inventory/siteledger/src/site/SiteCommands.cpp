@@ -73,14 +73,6 @@ SiteColumns Columns(const AsnInventorySiteTemplate& t) {
   return c;
 }
 
-// Texts longer than the table holds are refused before anything is stored.
-bool FitsColumns(const CInventorySiteInfo& s) {
-  for (const std::string* t :
-       {&s.strSiteName, &s.strParentSiteNm, &s.strCountry, &s.strProvince, &s.strCity, &s.strLocation, &s.strRoomId})
-    if (t->size() > 255) return false;
-  return s.strMemo.size() <= 1024 && s.strUserMarker.size() <= 1024;
-}
-
 // The per-item loop: items run in order while the task goes on; the result
 // is 0 when one item succeeded, else the nothing-done code.
 template <class Item, class Op, class NameOf>
@@ -402,10 +394,7 @@ uint32_t CInventorySiteMgr::CreateSite(std::vector<CInventorySiteInfo>& sites, s
   std::vector<uint32_t> codes;
   uint32_t rc = siteledger::ItemLoop(
       sites, codes, INV_ERR_CREATE_NONE,
-      [](CInventorySiteInfo& s) {
-        if (!siteledger::FitsColumns(s)) return static_cast<uint32_t>(INV_ERR_SITE_INSERT);
-        return CInventorySiteDB().CreateSiteData(s, false);
-      },
+      [](CInventorySiteInfo& s) { return CInventorySiteDB().CreateSiteData(s, false); },
       [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, created);
   for (size_t i = 0; i < codes.size(); ++i) sites[i].iErrCode = codes[i];
   if (rc != 0) SiteLog(2, "Call Funciton[CInventorySiteMgr::CreateSite] Failed!");
@@ -413,8 +402,7 @@ uint32_t CInventorySiteMgr::CreateSite(std::vector<CInventorySiteInfo>& sites, s
 }
 
 uint32_t CInventorySiteMgr::CreateSite(CInventorySiteInfo& site) {
-  const uint32_t rc = siteledger::FitsColumns(site) ? CInventorySiteDB().CreateSiteData(site, true)
-                                                    : static_cast<uint32_t>(INV_ERR_SITE_INSERT);
+  const uint32_t rc = CInventorySiteDB().CreateSiteData(site, true);
   if (rc != 0) SiteLog(2, "Call Function[CreateSiteData] Failed! errCode[%d]", static_cast<int>(rc));
   return rc;
 }
