@@ -208,10 +208,11 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
     guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
                    ns_satchel::EscapeSqlChar(g.m_strGroupName) + "',-1," + std::to_string(g.m_iUserID) + ")");
     dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", g);
-    if (IsDuplicateGroupName(st)) continue;  // added meanwhile by another caller
     if (int rc = Code(st)) {
       Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
-      if (first == 0) first = rc;
+      // A name stored meanwhile (by another caller or earlier in the list)
+      // lost nothing: it is not answered.
+      if (first == 0 && !IsDuplicateGroupName(st)) first = rc;
     }
   }
   return first;
