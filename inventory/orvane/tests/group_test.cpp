@@ -213,7 +213,11 @@ TEST_P(GroupStore, ImportFormsCreateThenSetParents) {
   more[1].m_strGroupName = "twice";
   more[2].m_strGroupName = "refused";
   more[3].m_strGroupName = "after";
+  const size_t failures = Traced("[TNCustomerMgr::InsertCustomerGroup]executeSql error(").size();
   EXPECT_EQ(TNCustomerMgr::InsertCustomerGroup({more[0], more[1]}), 0);
+  // The second insert of the name is refused by the database: traced as
+  // every failed insert.
+  EXPECT_EQ(Traced("[TNCustomerMgr::InsertCustomerGroup]executeSql error(").size(), failures + 1);
   ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "insert", "new.cGroupName = 'refused'", true, &e))
       << e;
   EXPECT_NE(TNCustomerMgr::InsertCustomerGroup(more), 0);

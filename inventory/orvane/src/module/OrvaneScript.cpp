@@ -551,9 +551,10 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       return r;
     }
     if (cmdCode != kCmd) {
-      Trace("[ScriptCommonIF::ImportFunc]Not supported cmd 0x%x", static_cast<unsigned>(cmdCode));
+      // The command is read and dropped first, then the code traced.
       VUDO_script::TScriptCmdRef skipped;
       file->ReadCmd(skipped);
+      Trace("[ScriptCommonIF::ImportFunc]Not supported cmd 0x%x", static_cast<unsigned>(cmdCode));
       return r;
     }
     r.m_ulRetCode = static_cast<uint64_t>(ImportCustomerInfo(*m_pImport, *file));

@@ -202,7 +202,8 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
     dao::CExecStatus st = RunJoinedInsert(s, "InsertCustomerGroup_2__JoinSql", "TNCustomerMgr::InsertCustomerGroup", g);
     if (int rc = Code(st)) {
       Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
-      // A name another caller stored meanwhile is no lost write.
+      // A name stored meanwhile (by another caller or earlier in the list)
+      // lost nothing: it is not answered.
       if (first == 0 && !IsDuplicateGroupName(st)) first = rc;
     }
   }
