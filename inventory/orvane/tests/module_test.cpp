@@ -241,8 +241,9 @@ TEST_P(Reads, TokenRightsAndTheTokensUser) {
       {"no right: the rights code", plainToken, 0x42005079, {}},
       {"operator: own customers", opToken, 0, {"abc", "b"}},
       {"administrator: every customer", adminToken, 0, {"abc", "b", "other"}},
-      // A server process sends no token: no user to read for.
-      {"no token: no user", "", ORVANE_ERR_NO_TOKEN_USER, {}},
+      // A server process sends no token: no user to read for, and the
+      // handler ends with the retCode it made to exist.
+      {"no token: no user", "", 0, {}},
   };
   for (const Case& c : cases) {
     asncustomer::AsnGetAllCustomerReq req;
@@ -251,6 +252,7 @@ TEST_P(Reads, TokenRightsAndTheTokensUser) {
     Run(11535170, req, rsp, c.token);
     EXPECT_EQ(c.code, Code(*rsp.result)) << c.what;
     EXPECT_EQ(c.names, Names(rsp)) << c.what;
+    EXPECT_EQ(!c.names.empty(), static_cast<bool>(rsp.result->isSuccess)) << c.what;
   }
 
   // The names command checks the token and the user, no rights.
@@ -265,6 +267,12 @@ TEST_P(Reads, TokenRightsAndTheTokensUser) {
   Run(11535171, nreq, untouched, forged);
   EXPECT_EQ(-1, Code(*untouched.result));
   EXPECT_EQ(0u, untouched.customerIdAndNameList.Count());
+  // A server process has no token user: the handler ends, the reply untouched.
+  asncustomer::AsnGetAllCustomerNameRsp noUser;
+  Run(11535171, nreq, noUser, "");
+  EXPECT_EQ(-1, Code(*noUser.result));
+  EXPECT_FALSE(static_cast<bool>(noUser.result->isSuccess));
+  EXPECT_EQ(0u, noUser.customerIdAndNameList.Count());
 }
 
 TEST_P(Reads, FilterWithWildcardsVpnAndVcn) {

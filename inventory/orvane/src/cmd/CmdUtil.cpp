@@ -59,12 +59,6 @@ bool Checked::Admits(qcommon::QAsnSingleReturn& result) const {
   return false;
 }
 
-bool Checked::ReadingUser(int& user, AsnSingleReturn& result) const {
-  if (User(user)) return true;
-  FillResult(result, ORVANE_ERR_NO_TOKEN_USER);
-  return false;
-}
-
 void GetCustomerIDsOfUserGroups(int user, std::list<int>& out) {
   std::list<int> groups;
   TNCustomerMgr::GetAllUsergroupIdAndUser(user, groups);

@@ -37,9 +37,6 @@ struct Checked {
   // untouched) and for a refused caller (the reply carries the refusal).
   bool Admits(AsnSingleReturn& result) const;
   bool Admits(qcommon::QAsnSingleReturn& result) const;
-  // The token's user of a read; false for a caller without one (a server
-  // process), whose reply then carries ORVANE_ERR_NO_TOKEN_USER.
-  bool ReadingUser(int& user, AsnSingleReturn& result) const;
 };
 Checked CheckCaller(const char* failTrace, ZetoGnlTask* task, ns_satchel::CallerNeed need);
 

@@ -1,6 +1,7 @@
 // The customer-group commands (add, rename, move, delete) and the reads of
 // customers together with the group tree.
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -165,11 +166,11 @@ void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
   const Checked c = CheckCaller("[OnGetCustomerAndGroup] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (!c.Admits(*rsp->result)) return;
-  FillResult(*rsp->result, 0);
+  *rsp->result->retCode = 0;
   int user = 0;
-  if (!c.ReadingUser(user, *rsp->result)) return;
+  // Without a token user the handler ends: retCode 0, isSuccess false.
+  if (!c.User(user)) return;
   std::string log = Res("CMDCODE_GET_CUSTOM_INFO");
-  log.resize(std::min<size_t>(log.size(), 4095));
   std::list<TNCustomerGroupInfo> groups;
   int rc = TNCustomerMgr::GetAllGroupInfo(groups);
   FillResult(*rsp->result, static_cast<uint32_t>(rc));
@@ -199,6 +200,11 @@ void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task
     e->customerGroupId = g.m_iGroupID;
     e->customerGroupName = g.m_strGroupName;
     e->parentId = g.m_iParentID;
+  }
+  // The text and its terminator must fit the 4096-byte log buffer.
+  if (log.size() > 4095) {
+    Trace("memcpy_s failed at line 1828 errno: %d", ERANGE);
+    log.resize(4095);
   }
   bool first = true;
   for (const TNCustomerInfo& c : customers) {

@@ -1,6 +1,7 @@
 // The customer reads of the client commands: every customer the token's
 // user sees (with an optional filter), and their ids and names.
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <map>
 #include <string>
@@ -62,10 +63,10 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   }
   const Checked c = CheckCaller("[OnGetAllCustomer] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (!c.Admits(*rsp->result)) return;
-  FillResult(*rsp->result, 0);
+  *rsp->result->retCode = 0;
   int user = 0;
-  // Never read for an unknown user: user 0 would see every customer.
-  if (!c.ReadingUser(user, *rsp->result)) return;
+  // Without a token user the handler ends: retCode 0, isSuccess false.
+  if (!c.User(user)) return;
   std::list<TNCustomerInfo> all;
   int rc = TNCustomerMgr::GetAllCustomer(all, user);
   if (static_cast<uint32_t>(rc) == ORVANE_ERR_NO_INTERFACE) rc = 0;
@@ -79,7 +80,11 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     all.remove_if([&q](const TNCustomerInfo& c) { return !Matches(c, q); });
   }
   std::string log = Res("CMDCODE_GET_CUSTOM_INFO");
-  log.resize(std::min<size_t>(log.size(), 4095));
+  // The text and its terminator must fit the 4096-byte log buffer.
+  if (log.size() > 4095) {
+    Trace("memcpy_s failed at line 396 errno: %d", ERANGE);
+    log.resize(4095);
+  }
   bool first = true;
   for (const TNCustomerInfo& c : all) {
     FillCustomer(c, *rsp->customerList.Append());
@@ -97,10 +102,8 @@ void OnGetAllCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task)
   const Checked c = CheckCaller("[OnGetAllCustomerName] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (c.nobody) return;
   int user = 0;
-  if (c.refused != 0 || !c.User(user)) {
-    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
-    return;
-  }
+  // Without a token user the handler ends, the reply untouched.
+  if (c.refused != 0 || !c.User(user)) return;
   std::list<TNCustomerInfo> all;
   int rc = TNCustomerMgr::GetAllCustomer(all, user);
   if (static_cast<uint32_t>(rc) == ORVANE_ERR_NO_INTERFACE) rc = 0;
@@ -145,7 +148,7 @@ void OnGetCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   const Checked c = CheckCaller("[OnGetCustomerName] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (!c.Admits(*rsp->result)) return;
-  FillResult(*rsp->result, 0);
+  *rsp->result->retCode = 0;
   std::list<int> ids = Ids(req->customerIdList);
   std::list<TNCustomerIDAndName> out;
   int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
@@ -210,11 +213,12 @@ void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (c.nobody) return;
   Trace("[OnGetCustomer]begin");
   if (!c.Admits(*rsp->result)) return;
-  FillResult(*rsp->result, 0);
+  *rsp->result->retCode = 0;
   // The customers are those the token's user sees; the request's userId
-  // is the client's word only and is not used.
+  // is the client's word only and is not used. Without a token user the
+  // handler ends: retCode 0, isSuccess false.
   int user = 0;
-  if (!c.ReadingUser(user, *rsp->result)) return;
+  if (!c.User(user)) return;
   GetCustomerCommon(*req, *rsp, task, false, user, user);
   Trace("[OnGetCustomer]end");
 }

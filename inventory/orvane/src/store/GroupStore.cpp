@@ -126,6 +126,7 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
 
 int UpdateParentID(dao::CSqlSession& s, int groupId) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateParentID");
+  if (!IsEnableXDAOCode()) return 0;
   guard.TraceSql(Joined(s, "UpdateParentID__ExecSql", groupId));
   if (int rc = Code(s.Update(G("UpdateParentID__ExecSql"), groupId))) {
     Trace("[UpdateParentID]update Group %d an error %d occurred.", groupId, rc);
@@ -151,7 +152,7 @@ int TNCustomerMgr::DeleteCustomerGroup(const AsnInt& userId, const asncustomer::
     r->objID = id;
     // With the statement switch off no statement runs: every group is
     // answered and logged with 0.
-    int rc = IsEnableXDAOCode() ? UpdateParentID(s, id) : 0;
+    int rc = UpdateParentID(s, id);
     if (rc != 0)
       Trace("[TNCustomerMgr::DeleteCustomerGroup] UpdateParentID return %d where process %d", rc, id);
     else if (IsEnableXDAOCode())
