@@ -39,6 +39,16 @@ inline std::string TokenOf(uint32_t id, const std::string& ip = "10.1.2.3") {
   return token;
 }
 
+// The number of operation-log records of the security store that name the
+// user `name`.
+inline size_t AuditRecordsOf(const std::string& name) {
+  std::vector<ZetoAuditRecord> audit;
+  EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
+  size_t n = 0;
+  for (const ZetoAuditRecord& a : audit) n += a.userName == name ? 1 : 0;
+  return n;
+}
+
 // A token of the store's user `name` (made with the rights and NEs when new).
 inline std::string UserToken(ZetoSecStore& store, const std::string& name, const std::vector<ZetoRight>& rights,
                              const std::vector<uint32_t>& nes) {

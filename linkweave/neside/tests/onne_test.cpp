@@ -281,13 +281,6 @@ TEST_P(OnNE, OperationLogNamesTheCallersUser) {
   unsigned int annId = 0, benId = 0;
   ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(ann, annId));
   ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(ben, benId));
-  auto records = [](const std::string& name) {
-    std::vector<ZetoAuditRecord> audit;
-    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
-    size_t n = 0;
-    for (const ZetoAuditRecord& a : audit) n += a.userName == name ? 1 : 0;
-    return n;
-  };
   struct Case {
     const char* what;
     std::string token;
@@ -298,15 +291,15 @@ TEST_P(OnNE, OperationLogNamesTheCallersUser) {
            {"a client naming another user", ann, benId, "ann-" + GetParam(), "ben-" + GetParam()},
            {"a server process naming a user", "", benId, "ben-" + GetParam(), "ann-" + GetParam()},
        }) {
-    const size_t logged = records(c.logged), notLogged = records(c.notLogged);
+    const size_t logged = lwtest::AuditRecordsOf(c.logged), notLogged = lwtest::AuditRecordsOf(c.notLogged);
     asnfiber::AsnDeleteFiberOnNEReq del;
     del.userID = static_cast<long>(c.requestUser);
     AddEntry(del.neFiberList, 51, AdmPort(NE_B, 2), PlainPort());  // nothing to do on the NEs: success
     auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del, c.token);
     ASSERT_NE(nullptr, deleted.result->result.get()) << c.what;
     EXPECT_EQ(0, deleted.result->result.get()->Value()) << c.what;
-    EXPECT_EQ(logged + 1, records(c.logged)) << c.what;
-    EXPECT_EQ(notLogged, records(c.notLogged)) << c.what;
+    EXPECT_EQ(logged + 1, lwtest::AuditRecordsOf(c.logged)) << c.what;
+    EXPECT_EQ(notLogged, lwtest::AuditRecordsOf(c.notLogged)) << c.what;
   }
 }
 

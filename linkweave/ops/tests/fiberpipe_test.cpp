@@ -666,13 +666,6 @@ TEST_P(Pipes, EveryClientCommandChecksTokenRightAndNEs) {
 TEST_P(Pipes, OperationLogNamesTheCallersUser) {
   unsigned int cidId = 0;
   ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(m_cid, cidId));
-  auto records = [](const std::string& name) {
-    std::vector<ZetoAuditRecord> audit;
-    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
-    size_t n = 0;
-    for (const ZetoAuditRecord& a : audit) n += a.userName == name ? 1 : 0;
-    return n;
-  };
   struct Case {
     const char* what;
     std::string token;
@@ -683,7 +676,7 @@ TEST_P(Pipes, OperationLogNamesTheCallersUser) {
   int n = 0;
   for (const Case& c : std::vector<Case>{{"a client naming another user", m_ann, cidId, ann, cid},
                                          {"a server process naming a user", "", cidId, cid, ann}}) {
-    const size_t logged = records(c.logged), notLogged = records(c.notLogged);
+    const size_t logged = lwtest::AuditRecordsOf(c.logged), notLogged = lwtest::AuditRecordsOf(c.notLogged);
     const std::string name = "Duct " + std::to_string(++n);
     asnfiber::AsnCreateFiberPipeReq create;
     create.userId = c.requestUser;
@@ -714,8 +707,8 @@ TEST_P(Pipes, OperationLogNamesTheCallersUser) {
     asnfiber::AsnDeleteFiberPipeRsp deleted;
     ASSERT_EQ(0u, Call(kDelete, del, c.token, deleted));
     EXPECT_TRUE(deleted.result->isSuccess.Value()) << c.what;
-    EXPECT_EQ(logged + 4, records(c.logged)) << c.what;
-    EXPECT_EQ(notLogged, records(c.notLogged)) << c.what;
+    EXPECT_EQ(logged + 4, lwtest::AuditRecordsOf(c.logged)) << c.what;
+    EXPECT_EQ(notLogged, lwtest::AuditRecordsOf(c.notLogged)) << c.what;
   }
 }
 
