@@ -41,6 +41,13 @@ Caller Of(ZetoGnlTask* task);
 uint32_t Check(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes = {}, uint32_t nobody = kRefused,
                Caller* caller = nullptr);
 
+// A command's right check (CheckRightCross, given the task and no message:
+// 0x42000042 for a task serving no request, 0x42005079 when refused), then
+// the caller check, which refuses with that code what the right check lets
+// pass (a client message without a token, a token that does not verify).
+// The caller is left in `caller` when given.
+uint32_t CheckRight(ZetoGnlTask* task, Caller* caller = nullptr);
+
 // The user operation logs and created records name: the token's user; 0
 // (the system) for a server process or nobody.
 uint32_t UserOf(const Caller& caller);

@@ -200,8 +200,7 @@ void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   // task without a request ends here), then the caller check, which refuses
   // with the right check's code what that check lets pass.
   lwcaller::Caller caller;
-  uint32_t refused = ns_satchel::CheckRightCross(task, nullptr);
-  if (refused == 0) refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  const uint32_t refused = lwcaller::CheckRight(task, &caller);
   if (refused != 0) {
     VUDO_util::CfgFillRspRslt(refused, *out->result);
     return;

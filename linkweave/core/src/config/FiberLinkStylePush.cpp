@@ -235,8 +235,7 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   // the caller check, which refuses with the right check's code what that
   // check lets pass (the ends of the fibres are checked per batch).
   lwcaller::Caller caller;
-  uint32_t refused = ns_satchel::CheckRightCross(task, nullptr);
-  if (refused == 0) refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  const uint32_t refused = lwcaller::CheckRight(task, &caller);
   if (refused != 0) {
     rsp->result->isSuccess = false;
     *rsp->result->retCode.GetOrCreate() = static_cast<long long>(refused);

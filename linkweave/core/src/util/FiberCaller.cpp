@@ -38,6 +38,11 @@ uint32_t Check(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes
 
 uint32_t UserOf(const Caller& caller) { return caller.kind == CallerKind::kUser ? caller.userId : 0; }
 
+uint32_t CheckRight(ZetoGnlTask* task, Caller* caller) {
+  const uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  return rc != 0 ? rc : Check(task, CallerNeed::kRight, {}, kRefused, caller);
+}
+
 uint32_t LogUserOf(const Caller& caller, long long requestUser) {
   return caller.kind == CallerKind::kServer ? static_cast<uint32_t>(requestUser) : UserOf(caller);
 }

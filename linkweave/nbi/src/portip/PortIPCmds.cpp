@@ -126,18 +126,11 @@ unsigned int FallbackRights(const std::set<uint64_t>& nodes, unsigned long cmdCo
   return 0;
 }
 
-// The command's right (the right check, then the caller check, which
-// refuses with the right check's code what that check lets pass).
-uint32_t RightOf(ZetoGnlTask* task) {
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
-  return right != 0 ? right : lwcaller::Check(task, lwcaller::CallerNeed::kRight);
-}
-
 // The command's right: the result 0, or the refusal set as the result. The
 // refusal is returned (the command may still pass by FallbackRights).
 uint32_t CheckRight(ZetoGnlTask* task, asnfiber::AsnPortIpAllotErrorInfo& result) {
   SetResult(result, 0);
-  const uint32_t right = RightOf(task);
+  const uint32_t right = lwcaller::CheckRight(task);
   if (right != 0) SetResult(result, right);
   return right;
 }
@@ -543,7 +536,7 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   *rsp->result.GetOrCreate() = 0;
-  const uint32_t right = RightOf(task);
+  const uint32_t right = lwcaller::CheckRight(task);
   if (right != 0) {
     *rsp->result.GetOrCreate() = static_cast<long long>(right);
     return;

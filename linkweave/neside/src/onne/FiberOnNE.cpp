@@ -39,9 +39,8 @@ constexpr unsigned int kSomeFailed = 0x42008121;
 // request names when a server process sends it, else the token's user (a
 // client cannot have another user named).
 uint32_t CheckCaller(ZetoGnlTask* task, long requestUser, uint32_t& user, const char* who) {
-  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
   lwcaller::Caller caller;
-  if (rc == 0) rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  const uint32_t rc = lwcaller::CheckRight(task, &caller);
   user = lwcaller::LogUserOf(caller, requestUser);
   if (rc != 0) FiberTrace(1, "%s caller refused", who);
   return rc;

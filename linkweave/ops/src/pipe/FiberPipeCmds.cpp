@@ -49,9 +49,8 @@ const CmdMSG* CurrentMsg(ZetoGnlTask* task) { return task != nullptr ? task->Get
 // user named); `server` whether the caller is a server process (no token's
 // user).
 uint32_t CheckCaller(ZetoGnlTask* task, long long requestUser, uint32_t& user, bool* server = nullptr) {
-  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
   lwcaller::Caller caller;
-  if (rc == 0) rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  const uint32_t rc = lwcaller::CheckRight(task, &caller);
   user = lwcaller::LogUserOf(caller, requestUser);
   if (server != nullptr) *server = caller.kind == lwcaller::CallerKind::kServer;
   return rc;
