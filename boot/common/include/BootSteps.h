@@ -91,8 +91,8 @@ void InsertTaskMgrs(ZetoAppMgr* app, const Rows& rows, bool initEnv = false) {
 }
 
 // The line on standard error that says the process serves (with the number
-// of modules it loaded when `mgr` is given); the supervisor and the tests
-// wait for it.
+// of modules it loaded when `mgr` is given); the system tests wait for it
+// (the supervisor learns it from the launcher's online pipe).
 inline void AnnounceRunning(const char* boot, unsigned procNo, ModuleMgr* mgr = nullptr) {
   if (mgr != nullptr)
     std::fprintf(stderr, "%s: process %u running with %zu modules\n", boot, procNo, mgr->GetLoadedModuleNames().size());
