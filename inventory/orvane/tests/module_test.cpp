@@ -333,6 +333,19 @@ TEST_P(Reads, CustomersByIdForTheTokensUser) {
   EXPECT_EQ("mine", rsp.customerList.First()->name.str());
   EXPECT_EQ("mine", rsp.customerList.Last()->name.str());
 
+  // A server process reads for the user its request names; with no token
+  // user there is nobody to log.
+  const size_t audits = Audits();
+  asncustomer::AsnGetCustomerReq forOp;
+  forOp.userId = static_cast<int>(op);
+  for (int id : {ids[0], ids[1]}) forOp.customerIdList.Append()->Set(id);
+  asncustomer::AsnGetCustomerRsp serverRsp;
+  Run(11535176, forOp, serverRsp, "");
+  EXPECT_EQ(0, Code(*serverRsp.result));
+  ASSERT_EQ(1u, serverRsp.customerList.Count()) << "the named user's customers, not every one";
+  EXPECT_EQ("mine", serverRsp.customerList.First()->name.str());
+  EXPECT_EQ(audits, Audits());
+
   // The process form: without ids every customer; the VPN column keeps the
   // customers with a VPN id; a client without the right is refused.
   qcustomer::QAsnGetCustomersInfoReq q;
@@ -437,6 +450,13 @@ TEST_P(Groups, AddRenameMoveDelete) {
   // Renames: the own current name is taken; an unknown id; a fresh name.
   EXPECT_EQ((std::vector<long long>{ORVANE_ERR_GROUP_NAME_EXISTS, ORVANE_ERR_NO_INTERFACE, 0}),
             Op(11535437, {{top, "top", 0}, {9999, "x", 0}, {child, "renamed", 0}}, 2, token));
+  EXPECT_EQ(child, IdOf("renamed"));
+  // Two groups renamed to one new name in one request: the names were read
+  // before the first rename, so the second is refused by the database's
+  // unique name and answered as a name that exists.
+  EXPECT_EQ((std::vector<long long>{0, ORVANE_ERR_GROUP_NAME_EXISTS}),
+            Op(11535437, {{top, "same", 0}, {child, "same", 0}}, 2, token));
+  EXPECT_EQ(top, IdOf("same"));
   EXPECT_EQ(child, IdOf("renamed"));
   // No right: one entry with the rights code, nothing changed.
   EXPECT_EQ((std::vector<long long>{0x42005079}), Op(11535438, {{top, "top", -1}}, 0, plainToken));

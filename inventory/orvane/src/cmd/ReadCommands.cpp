@@ -214,12 +214,14 @@ void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   Trace("[OnGetCustomer]begin");
   if (!c.Admits(*rsp->result)) return;
   *rsp->result->retCode = 0;
-  // The customers are those the token's user sees; the request's userId
-  // is the client's word only and is not used. Without a token user the
-  // handler ends: retCode 0, isSuccess false.
+  // A client reads the customers its token's user sees: the request's
+  // userId is the client's word only. A verified server process reads for
+  // the user its request names, and there is no token user to log.
   int user = 0;
-  if (!c.User(user)) return;
-  GetCustomerCommon(*req, *rsp, task, false, user, user);
+  if (c.User(user))
+    GetCustomerCommon(*req, *rsp, task, false, user, user);
+  else if (c.IsServer())
+    GetCustomerCommon(*req, *rsp, task, false, static_cast<int>(req->userId), -1);
   Trace("[OnGetCustomer]end");
 }
 
