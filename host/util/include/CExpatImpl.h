@@ -10,6 +10,7 @@
 //   void OnCharacterData(const XML_Char* data, int len);
 //   void OnComment(const XML_Char* data);
 //   void OnProcessingInstruction(const XML_Char* target, const XML_Char* data);
+//   void OnXmlDecl(const XML_Char* version, const XML_Char* encoding, int standalone);
 //
 // The object owns its Expat parser: Create replaces an earlier one, the
 // destructor frees it. m_pszFileName names the file being read while a
@@ -91,6 +92,9 @@ class CExpatImpl {
   void EnableProcessingInstructionHandler(bool enable = true) {
     if (m_p != nullptr) XML_SetProcessingInstructionHandler(m_p, enable ? &ProcessingInstructionHandler : nullptr);
   }
+  void EnableXmlDeclHandler(bool enable = true) {
+    if (m_p != nullptr) XML_SetXmlDeclHandler(m_p, enable ? &XmlDeclHandler : nullptr);
+  }
 
   // Default handlers: T hides the ones it uses.
   void OnPostCreate() {}
@@ -99,6 +103,7 @@ class CExpatImpl {
   void OnCharacterData(const XML_Char*, int) {}
   void OnComment(const XML_Char*) {}
   void OnProcessingInstruction(const XML_Char*, const XML_Char*) {}
+  void OnXmlDecl(const XML_Char*, const XML_Char*, int) {}
 
  protected:
   XML_Parser m_p = nullptr;
@@ -115,6 +120,9 @@ class CExpatImpl {
   static void CommentHandler(void* user, const XML_Char* data) { static_cast<T*>(user)->OnComment(data); }
   static void ProcessingInstructionHandler(void* user, const XML_Char* target, const XML_Char* data) {
     static_cast<T*>(user)->OnProcessingInstruction(target, data);
+  }
+  static void XmlDeclHandler(void* user, const XML_Char* version, const XML_Char* encoding, int standalone) {
+    static_cast<T*>(user)->OnXmlDecl(version, encoding, standalone);
   }
 };
 

@@ -153,10 +153,10 @@ size_t HostLines(const std::string& part) {
   return n;
 }
 
-// A deployment without a "kafka" section: the manager says once, as a
-// warning, that Kafka is off, and its fetch thread tries to make the
-// consumer every 5 s until it is stopped.
-TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndTheConsumerIsTriedAgain) {
+// A deployment without a "kafka" section: the Kafka client says once that
+// no broker is configured, and the fetch thread tries to make the consumer
+// every 5 s until it is stopped.
+TEST(KafkaConsumerMgr, WithoutBrokersTheConsumerIsTriedAgainEveryPause) {
   tolva_test::TempDir dir;
   const std::string deploy = dir.File("deploy.json");
   tolva_test::WriteFile(deploy, R"({"web": {"port": 0}})");
@@ -184,11 +184,8 @@ TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndTheConsumerIsTriedAgai
     std::lock_guard<std::mutex> lock(g_hostMutex);
     host.swap(g_hostLines);
   }
-  ASSERT_EQ(2u, host.size()) << ::testing::PrintToString(host);
-  EXPECT_EQ(std::to_string(ZETO_HLOG_WARN) + " kafka: Kafka is off: the deployment file names no \"kafka\" "
-                                              "\"bootstrap.servers\"; group g-off does not consume its 1 topics",
-            host[0]);
-  EXPECT_EQ(std::to_string(ZETO_HLOG_WARN) + " kafka: initConsumer: no bootstrap.servers configured", host[1]);
+  ASSERT_EQ(1u, host.size()) << ::testing::PrintToString(host);
+  EXPECT_EQ(std::to_string(ZETO_HLOG_WARN) + " kafka: initConsumer: no bootstrap.servers configured", host[0]);
   EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::FetchConsumerEvent] Subscribe failed -1"));
 }
 

@@ -18,7 +18,12 @@ ScriptItemXMLParser::~ScriptItemXMLParser() {
   m_bOk = true;
 }
 
-void ScriptItemXMLParser::OnPostCreate() { EnableStartElementHandler(true); }
+// Start and end of elements and the XML declaration; only the start of an
+// element does anything.
+void ScriptItemXMLParser::OnPostCreate() {
+  EnableElementHandler(true);
+  EnableXmlDeclHandler(true);
+}
 
 void ScriptItemXMLParser::OnStartElement(const XML_Char* name, const XML_Char** attrs) {
   const bool wanted = (std::strcmp(name, "ScriptOperation") == 0 &&

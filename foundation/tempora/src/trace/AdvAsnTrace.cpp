@@ -1,8 +1,10 @@
 #include "AdvAsnTrace.h"
 
+#include <ace/Guard_T.h>
+#include <ace/RW_Thread_Mutex.h>
+
+#include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
 #include <string>
 
 #include "AsnType.h"
@@ -22,7 +24,8 @@ constexpr int kSectionLimit = 10;
 
 std::atomic<int> g_level{1};
 std::atomic<int> g_explicit{0};
-std::mutex g_traceLock;
+// Serialises the lines of one message's trace; always taken for writing.
+ACE_RW_Thread_Mutex g_traceLock;
 
 // Comments (" --" to the end of the line) and indentation (four blanks to
 // one) out of a plain stretch.
@@ -98,7 +101,7 @@ bool SectionDump(const AsnType* msg) {
   std::string t;
   try {
     t = Compact(text, kSectionLimit * kSection);
-  } catch (const std::exception&) {
+  } catch (...) {
     Plinth::Trace("Exception: AdvAsnTrace error! Asn size:%d", static_cast<int>(text.size()));
     return false;
   }
@@ -190,7 +193,8 @@ void AdvAsnTrace(const AsnType* msg, int level, int) {
   } else if (level == 0) {
     mode = g_level.load();
   }
-  std::lock_guard<std::mutex> lock(g_traceLock);
+  // A lock that cannot be taken does not stop the trace.
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> lock(g_traceLock);
   switch (mode) {
     case 1:
       VUDO_util::AsnTrace(msg);

@@ -51,10 +51,11 @@ void Released(size_t n) {
   g_spaceCv.notify_all();
 }
 
-// ACE group of the two threads of the last Start, -1 before the first.
-int g_threadGroup = -1;
+// ACE groups of the fetch and dispatch threads of the last Start (each
+// spawn makes its own group), -1 before the first.
+int g_fetchGroup = -1;
+int g_dispatchGroup = -1;
 std::mutex g_startMutex;
-bool g_offReported = false;  // under g_startMutex
 
 // The pause between passes, on the process clock (a manual one in tests).
 void Pause(int seconds) { zeto::SleepFor(std::chrono::seconds(seconds)); }
@@ -95,21 +96,12 @@ void TNKafkaConsumerMgr::Start() {
     Plinth::Trace("[TNKafkaConsumerMgr::Register] groupName or handler empty error");
     return;
   }
-  // No broker in the deployment: said once, here; the fetch thread tries to
-  // make its consumer every 5 s all the same.
-  if (!m_objKafkaConsumer.hasBrokers() && !g_offReported) {
-    g_offReported = true;
-    ZetoHostLog(ZETO_HLOG_WARN, "kafka",
-                "Kafka is off: the deployment file names no \"kafka\" \"bootstrap.servers\"; group %s does not "
-                "consume its %d topics",
-                m_subscribeInfo.m_groupName.c_str(), static_cast<int>(m_subscribeInfo.m_handlers.size()));
-  }
   ACE_Thread_Manager* tm = ACE_Thread_Manager::instance();
   // Threads of an earlier Start end on their own after LogoutKafkaConsumer;
   // a new pair must not share the consumer with them.
-  if (g_threadGroup != -1) {
-    tm->wait_grp(g_threadGroup);
-    g_threadGroup = -1;
+  for (int* grp : {&g_fetchGroup, &g_dispatchGroup}) {
+    if (*grp != -1) tm->wait_grp(*grp);
+    *grp = -1;
   }
   // Events the closed consumer fetched but nobody handled were not committed:
   // the next consumer of the group fetches them again, so they are dropped
@@ -121,18 +113,17 @@ void TNKafkaConsumerMgr::Start() {
   g_pending.store(0);
   m_KafkaConsumerRunning.store(true);
   const long flags = THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED;  // 0x410002
-  int grp = tm->spawn(&TNKafkaConsumerMgr::FetchConsumerEventLoop, nullptr, flags);
-  if (grp == -1) {
+  g_fetchGroup = tm->spawn(&TNKafkaConsumerMgr::FetchConsumerEventLoop, nullptr, flags);
+  if (g_fetchGroup == -1) {
     Plinth::Trace("[TNKafkaConsumerMgr::Start] spawn fetch thread failed");
     m_KafkaConsumerRunning.store(false);
     return;
   }
-  if (tm->spawn(&TNKafkaConsumerMgr::RunConsumerLoop, nullptr, flags, nullptr, nullptr, ACE_DEFAULT_THREAD_PRIORITY,
-                grp) == -1) {
+  g_dispatchGroup = tm->spawn(&TNKafkaConsumerMgr::RunConsumerLoop, nullptr, flags);
+  if (g_dispatchGroup == -1) {
     Plinth::Trace("[TNKafkaConsumerMgr::Start] spawn dispatch thread failed");
     m_KafkaConsumerRunning.store(false);
   }
-  g_threadGroup = grp;
   Plinth::Trace("[TNKafkaConsumerMgr::Start] end and start thread loop");
 }
 
@@ -205,10 +196,9 @@ void* TNKafkaConsumerMgr::FetchConsumerEventLoop(void*) {
   int ret = Subscribe(info);
   if (ret != 0) {
     Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] Subscribe failed %d", ret);
-    // A consumer made by a pass that then stopped is released all the same;
-    // without a consumer there is nothing to dispatch either.
+    // A consumer made by a pass that then stopped is released all the same,
+    // so that the next Start can make its own.
     m_objKafkaConsumer.closeConsumer();
-    m_KafkaConsumerRunning.store(false);
     return nullptr;
   }
   FetchEventLoop();

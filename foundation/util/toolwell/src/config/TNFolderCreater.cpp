@@ -5,8 +5,10 @@
 
 #include "ToolwellTrace.h"
 #include "VUDOPath.h"
+#include "VUDOTrace.h"
 #include "ZetoOS.h"
 #include "ZetoTrim.h"
+#include "securec.h"
 
 namespace ns_utility {
 
@@ -22,8 +24,11 @@ void TNFolderCreater::Trim(char* buf, unsigned int maxLen) {
 }
 
 void TNFolderCreater::StandardizationPath(std::string& path) {
-  std::vector<char> buf(path.size() + 1, '\0');
-  std::memcpy(buf.data(), path.data(), path.size());
+  std::vector<char> buf(path.size() + 1);
+  const errno_t cleared = memset_s(buf.data(), buf.size(), 0, buf.size());
+  if (cleared != EOK) VUDO_util::TETrace("memset_s failed at line 204 errno: %d", static_cast<int>(cleared));
+  const errno_t copied = strcpy_s(buf.data(), buf.size(), path.c_str());
+  if (copied != EOK) VUDO_util::TETrace("strcpy_s failed at line 205 errno: %d", static_cast<int>(copied));
   Trim(buf.data(), static_cast<unsigned int>(buf.size()));
   path = buf.data();
   if (VUDO_util::ConvertAbsolutePath(path) != 0) TOOLWELL_TRACE(1, "ConvertAbsolutePath error.");
