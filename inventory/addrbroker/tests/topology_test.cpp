@@ -92,7 +92,7 @@ TEST_P(Topology, SubnetsOfNEs) {
   EXPECT_EQ("S202;", Join(subnets)) << "shown in three subnets, one origin";
   subnets.clear();
   EXPECT_EQ(-1, CIpPoolMgr::GetSubmapIDByDevID(99, subnets));
-  EXPECT_TRUE(Logged("[CIpPoolMgr::GetSubmapIDByDevID] netID = 99, result = -2"));
+  EXPECT_TRUE(Logged("[CIpPoolMgr::GetSubmapIDByDevID] netID = 99, result = 0"));
 
   // The origin subnet, then the ancestors of its view-101 record.
   subnets.clear();

@@ -51,12 +51,13 @@ const ChangeTexts kUpdateIndexTexts = {"[CKLD175Query::UpdateIndex] : Update sta
                                        "[CKLD175Query::UpdateIndex] : Update end, Para has not inited!",
                                        "[CKLD175Query::UpdateIndex] : Update end, rowcount = 0"};
 
-// The opening of every change of the view: traced, refused without
-// parameters, done at once without rows. True when the change goes on;
-// otherwise `r` is its answer.
-bool OpenChange(const ChangeTexts& texts, bool parasSet, const Plinth::CKLDTableObject& table, int32_t& r) {
+// The opening of every change of the view: traced, then refused without
+// parameters (the flag read after the start trace), done at once without
+// rows. True when the change goes on; otherwise `r` is its answer.
+template <typename ParasSetFn>
+bool OpenChange(const ChangeTexts& texts, ParasSetFn parasSet, const Plinth::CKLDTableObject& table, int32_t& r) {
   TraceText(texts.start);
-  if (!parasSet) {
+  if (!parasSet()) {
     TraceText(texts.noParameters);
     r = kErrNoParameters;
     return false;
@@ -490,7 +491,7 @@ int32_t CKLD175Query::_CoolQuery(Plinth::CKLDTableObject& out, AsnKLDUnifyQueryR
     TraceText("[CKLD175Query::_CoolQuery] : index data is wrong");
     DropTmpTable(name);
     return kErrRowsMissing;
-  } catch (const std::exception&) {
+  } catch (...) {
     TraceText("[CKLD175Query::_CoolQuery] : an exception occur. ");
     DropTmpTable(name);
     return kErrFetchFailed;
@@ -638,7 +639,7 @@ void CKLD175Query::MakeResultTable(Plinth::CKLDTableObject& change, const std::s
 int32_t CKLD175Query::AddTail(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "AddTail");
   int32_t r = 0;
-  if (!OpenChange(kAddTailTexts, ParasSet(), table, r)) return r;
+  if (!OpenChange(kAddTailTexts, [this] { return ParasSet(); }, table, r)) return r;
   Plinth::CKLDTableObject ids;
   r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
   if (r != 0) {
@@ -667,7 +668,7 @@ int32_t CKLD175Query::AddTail(Plinth::CKLDTableObject& table, bool notify) {
 int32_t CKLD175Query::Delete(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "Delete");
   int32_t r = 0;
-  if (!OpenChange(kDeleteTexts, ParasSet(), table, r)) return r;
+  if (!OpenChange(kDeleteTexts, [this] { return ParasSet(); }, table, r)) return r;
   Plinth::CKLDTableObject result, ids;
   MakeResultTable(table, "UQ_DELETE_RESULT", result);
   r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
@@ -719,7 +720,7 @@ int32_t CKLD175Query::NotifyUpdated(const char* fn, int line, Plinth::CKLDTableO
 int32_t CKLD175Query::Update(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "Update");
   int32_t r = 0;
-  if (!OpenChange(kUpdateTexts, ParasSet(), table, r)) return r;
+  if (!OpenChange(kUpdateTexts, [this] { return ParasSet(); }, table, r)) return r;
   Plinth::CKLDTableObject result, ids;
   MakeResultTable(table, "UQ_UPDATE_RESULT", result);
   r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
@@ -739,7 +740,7 @@ int32_t CKLD175Query::Update(Plinth::CKLDTableObject& table, bool notify) {
 int32_t CKLD175Query::UpdateIndex(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "UpdateIndex");
   int32_t r = 0;
-  if (!OpenChange(kUpdateIndexTexts, ParasSet(), table, r)) return r;
+  if (!OpenChange(kUpdateIndexTexts, [this] { return ParasSet(); }, table, r)) return r;
   Plinth::CKLDTableObject result, oldIds, newIds;
   MakeResultTable(table, "UQ_UPDATE_RESULT", result);
   int n = static_cast<int>(m_lstIDParaDesp.size());

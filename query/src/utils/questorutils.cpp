@@ -143,13 +143,8 @@ int ParseXmlFile(const std::string& path, Plinth::CParaSet& paras) {
   parser->setDoNamespaces(true);
   parser->setDoSchema(true);
   parser->setLoadExternalDTD(false);
-  // A file that does not parse is a failed read, not an exception for the caller.
-  try {
-    parser->parse(path.c_str());
-  } catch (...) {
-    Plinth::Trace("%s", "cDomDocument is null.");
-    return -1;
-  }
+  // Exceptions of the XML library reach the caller.
+  parser->parse(path.c_str());
   xercesc::DOMDocument* doc = parser->getDocument();
   if (doc == nullptr || doc->getDocumentElement() == nullptr || parser->getErrorCount() != 0) {
     Plinth::Trace("%s", "cDomDocument is null.");

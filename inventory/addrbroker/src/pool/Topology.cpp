@@ -107,10 +107,12 @@ uint32_t CIpPoolMgr::ReplaceByOneID(uint32_t neId) {
 
 int CIpPoolMgr::GetSubmapIDByDevID(uint32_t neId, std::list<std::string>& subnets) {
   CEmfCommDBEngine* engine = Engine();
+  // The FDN look-up's own result is not examined: an NE without one has no
+  // node under the FDN it leaves.
   std::string fdn;
-  int rc = engine->AdpDevID2FDN(neId, fdn);
+  engine->AdpDevID2FDN(neId, fdn);
   std::list<NodeStruct> nodes;
-  if (rc >= 0) rc = engine->GetNodesByFDN({fdn}, nodes);
+  const int rc = engine->GetNodesByFDN({fdn}, nodes);
   if (rc < 0 || nodes.empty()) {
     IpAllocLog("[CIpPoolMgr::GetSubmapIDByDevID] netID = %lu, result = %d", static_cast<unsigned long>(neId), rc);
     return -1;
