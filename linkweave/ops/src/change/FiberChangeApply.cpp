@@ -158,11 +158,9 @@ uint32_t ChangeFiber(const TELinkweave& fiber, TEFiberLog& log, unsigned int fla
     // Read, merge and store under the fibre's change lock: a change that
     // lands meanwhile is not lost.
     TNGuard guard(kFiberType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
-    if (guard.m_iResult != 0) {
-      delete tmpl;
-      return static_cast<uint32_t>(guard.m_iResult);
-    }
-    if (const uint32_t rc = pSDHDataManager->GetFiberbyID(fiber.m_iFiberID, stored); rc != 0) {
+    uint32_t rc = static_cast<uint32_t>(guard.m_iResult);
+    if (rc == 0) rc = pSDHDataManager->GetFiberbyID(fiber.m_iFiberID, stored);
+    if (rc != 0) {
       FiberTrace(1, "FIBER_TRACE: TNSDHDataMgrIF::GetFiberbyID failed! errCode(%ld).", static_cast<long>(rc));
       delete tmpl;
       return rc;
@@ -170,7 +168,7 @@ uint32_t ChangeFiber(const TELinkweave& fiber, TEFiberLog& log, unsigned int fla
     std::string lines;
     MergeFiberChange(fiber, stored, lines, *tmpl, flag);
     log.m_strObjName += lines;
-    uint32_t rc = TNFiberDBAccess::ModifyFiber(stored);
+    rc = TNFiberDBAccess::ModifyFiber(stored);
     if (rc == 0) rc = pSDHDataManager->UpdateFiber(stored);
     if (rc != 0) {
       FiberTrace(1, "FIBER_TRACE: ChangeFiber ModifyFiber failed! errcode(%ld).", static_cast<long>(rc));

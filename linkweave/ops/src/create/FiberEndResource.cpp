@@ -193,10 +193,7 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
       int type = 0;
       const unsigned int rc = QCmd_GetPortDetailInfo(e.fdn, static_cast<uint64_t>(e.ne), name, level, speed, type);
       if (rc != 0) return Failure(rc, BuildImportFailInfo(fiber, 3, i));
-      if (level == kNoDetail) {
-        FiberTrace(1, "[GetSrcSnkResource] no port details of logical port %s", e.fdn.c_str());
-        continue;
-      }
+      if (level == kNoDetail) continue;
       ports[i]->m_iPortType = type;
       ports[i]->m_uiLevel = level;
       if (ports[i]->m_strText5.empty()) ports[i]->m_strText5 = speed;

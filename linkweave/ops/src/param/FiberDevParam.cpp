@@ -257,22 +257,21 @@ uint32_t QueryFiberInfoAndChange(const std::list<TELinkweave>& fibers, const std
     FiberTrace(1, "QueryFiberInfoAndChange call pTaskContext failed.");
     return FIBER_PARA_ALL_FAILED;
   }
-  bool staticSeen = false;
-  FiberProcFibers groups;
-  FiberProcNEs nes;
-  for (const TELinkweave& f : fibers) {
-    if (!f.IsStaticFiber()) {
-      insert2mapFiber(f, groups, nes);
-      continue;
-    }
-    if (staticSeen) continue;
-    staticSeen = true;
+  // Static fibres are not asked: the first of them gets its result before
+  // the others are grouped.
+  std::list<const TELinkweave*> statics, others;
+  for (const TELinkweave& f : fibers) (f.IsStaticFiber() ? statics : others).push_back(&f);
+  if (!statics.empty()) {
+    const TELinkweave& f = *statics.front();
     FiberParaResult& r = results[f.m_iFiberID];
     r.m_iFiberID = f.m_iFiberID;
     r.m_uiSrcCode = r.m_uiSnkCode = FIBER_PARA_STATIC;
     FiberTrace(1, "QueryFiberInfoAndChange has static fiber. fiberid = %d,fibername = %s", f.m_iFiberID,
                f.m_strName.c_str());
   }
+  FiberProcFibers groups;
+  FiberProcNEs nes;
+  for (const TELinkweave* f : others) insert2mapFiber(*f, groups, nes);
   if (groups.empty()) {
     FiberTrace(1, "QueryFiberInfoAndChange mapFiber is empty.");
     return 0;

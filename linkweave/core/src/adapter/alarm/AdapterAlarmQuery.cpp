@@ -100,10 +100,12 @@ int TNFiberAdapter::QueryAlarmByFiberIDJson_i(const std::set<int>& fiberIDs, std
     FiberTrace(1, "QueryAlarmByFiberIDJson_i GetInterface fetal error.");
     return 0;
   }
+  // Every id adds its ends; an id the cache does not hold adds those of an
+  // empty record (NE=0).
   std::set<std::string> ends;
   for (int id : fiberIDs) {
     TELinkweave f;
-    if (fiberIf->GetFiberbyID(id, f) != 0) continue;
+    fiberIf->GetFiberbyID(id, f);
     if (f.m_llSrcOneID != 0) ends.insert("ONE=" + std::to_string(f.m_llSrcOneID));
     if (f.m_llSnkOneID != 0) ends.insert("ONE=" + std::to_string(f.m_llSnkOneID));
     ends.insert("NE=" + std::to_string(f.m_llSrcNeID));
