@@ -10,16 +10,10 @@
 
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
+#include "VUDOText.h"
 #include "ZetoSingleton.h"
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  const std::string::size_type b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 // Decimal with leading blanks and one sign; stops at the first non-digit; 0
 // without digits (values beyond 32 bits saturate).
@@ -105,7 +99,7 @@ void DevTypeFilter::readDevTypeFlie(const PubFileList& files) {
     }
     std::string line;
     while (std::getline(in, line)) {
-      line = Trim(line);
+      VUDO_util::Trim(line);
       if (line.empty() || line.find('#') != std::string::npos) continue;
       addTypeRange(line);
     }
