@@ -11,7 +11,7 @@
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
 #include "VUDOText.h"
-#include "ZetoSingleton.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace {
 
@@ -45,16 +45,20 @@ int AllPubFiles(DevTypeFilter::PubFileList& files) {
   return rc;
 }
 
+DevTypeFilter* g_filter = nullptr;
+
 }  // namespace
 
+// Made under ACE's static-object lock, the files loaded while it is held.
 DevTypeFilter* DevTypeFilter::Instance() {
-  static ZetoSingleton<DevTypeFilter> instance;
-  return instance.Get([] {
+  return ZetoMakeUnderStaticLock(g_filter, [] {
     DevTypeFilter* made = new (std::nothrow) DevTypeFilter();
     if (made != nullptr) made->reset();
     return made;
   });
 }
+
+void DevTypeFilter::Destroy() { ZetoDestroyUnderStaticLock(g_filter); }
 
 void DevTypeFilter::reset() {
   PubFileList files;
