@@ -149,6 +149,9 @@ TEST_P(Clients, AddClientRules) {
       {4006, 8, "4005/0 3003/0 255/0 4006/8"},
       {4006, 9, "4005/0 3003/0 255/0 4006/8 4006/9"},  // another instance
       {4006, 9, "4005/0 3003/0 255/0 4006/8 4006/9"},  // twice: once
+      // Handle 0 stands for every instance on the new side too: a listed
+      // instance of its type already equals it.
+      {4006, 12000, "4005/0 3003/0 255/0 4006/8 4006/9"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.type) + "/" + std::to_string(s.handle));

@@ -16,9 +16,12 @@ class DevTypeFilter {
 
   DevTypeFilter() = default;
 
-  // The process's filter, made on first use and loaded from the files
-  // published by then (reset); null when it cannot be made.
+  // The process's filter, made on first use under ACE's static-object lock
+  // and loaded from the files published by then (reset); null when it
+  // cannot be made.
   static DevTypeFilter* Instance();
+  // Drops the process's filter (the next Instance makes a new one); for tests.
+  static void Destroy();
   // Adds the NeAccess files of every published file: the full pub-file list
   // and each application's files below the publication root (the held
   // ranges stay).

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "StaticLockSingletonTest.h"
 #include "TestSupport.h"
 
 namespace {
@@ -72,6 +73,10 @@ TEST(DevTypeFilter, ReadsNeAccessFilesInOrderAndStopsAtAnUnreadableOne) {
   EXPECT_TRUE(g.Ranges().empty());
   g.reload({});
   EXPECT_TRUE(g.Ranges().empty());
+}
+
+TEST(DevTypeFilter, TheProcessFilterIsMadeUnderTheStaticObjectLock) {
+  tolva_test::ExpectMadeOnceUnderStaticLock(&DevTypeFilter::Instance, &DevTypeFilter::Destroy);
 }
 
 }  // namespace

@@ -296,6 +296,7 @@ int GetPNPFileBySQL(const std::string& sql, std::list<std::string>& dbFilesList,
 }
 
 int BrowseDirectory(const std::string& dir, std::list<std::string>& files, const std::string& key) {
+  GRAFTER_FUNC("BrowseDirectory");
   DIR* d = ZETO_OS::opendir(dir.c_str(), "UTF-8");
   if (d == nullptr) {
     LogProcess::Error(FramePNP::kErrFile, "open dir failed:" + dir, GRAFTER_HERE);

@@ -17,14 +17,6 @@ namespace {
 
 constexpr uint16_t kHandleLimit = 10000;
 
-// A listed client covers a process of its type with the same handle, or any
-// handle when its own is 0 or above 10000.
-bool Covers(const CProcID& listed, uint16_t type, uint16_t handle) {
-  if (listed.GetProcType() != type) return false;
-  const uint16_t h = listed.GetHandle();
-  return h == handle || h == 0 || h > kHandleLimit;
-}
-
 // CProcID as the client table's statements bind it: "m_Type" and "m_Handle",
 // both unsigned 16-bit.
 const refl::CClassInfor& ProcIdClass() {
@@ -66,8 +58,11 @@ void AddClient(uint16_t procType, uint16_t procHandle) {
   if (procType == 3003 || procType == 255) handle = 0;
   {
     ACE_WRITE_GUARD(ACE_RW_Thread_Mutex, guard, MCClientListLock());
+    // The host's equality: the same type, and the same handle or a handle of
+    // 0 or above 10000 on either side.
+    const CProcID wanted(procType, handle);
     for (const CProcID& c : MCClientList()) {
-      if (Covers(c, procType, handle)) return;
+      if (c == wanted) return;
     }
     if (MCClientList().size() >= kMaxClients) {
       LogProcess::Warn("client list full (" + std::to_string(kMaxClients) + " processes): process (" +

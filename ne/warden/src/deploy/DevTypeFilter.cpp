@@ -10,16 +10,10 @@
 
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
-#include "ZetoSingleton.h"
+#include "VUDOText.h"
+#include "ZetoStaticLockOnce.h"
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  const std::string::size_type b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 // Decimal with leading blanks and one sign; stops at the first non-digit; 0
 // without digits (values beyond 32 bits saturate).
@@ -51,16 +45,20 @@ int AllPubFiles(DevTypeFilter::PubFileList& files) {
   return rc;
 }
 
+DevTypeFilter* g_filter = nullptr;
+
 }  // namespace
 
+// Made under ACE's static-object lock, the files loaded while it is held.
 DevTypeFilter* DevTypeFilter::Instance() {
-  static ZetoSingleton<DevTypeFilter> instance;
-  return instance.Get([] {
+  return ZetoMakeUnderStaticLock(g_filter, [] {
     DevTypeFilter* made = new (std::nothrow) DevTypeFilter();
     if (made != nullptr) made->reset();
     return made;
   });
 }
+
+void DevTypeFilter::Destroy() { ZetoDestroyUnderStaticLock(g_filter); }
 
 void DevTypeFilter::reset() {
   PubFileList files;
@@ -105,7 +103,7 @@ void DevTypeFilter::readDevTypeFlie(const PubFileList& files) {
     }
     std::string line;
     while (std::getline(in, line)) {
-      line = Trim(line);
+      VUDO_util::Trim(line);
       if (line.empty() || line.find('#') != std::string::npos) continue;
       addTypeRange(line);
     }
