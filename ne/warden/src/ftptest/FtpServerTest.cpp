@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 
 #include "AutoPassword.h"
 #include "FileWatchdog.h"
@@ -68,7 +69,9 @@ class TestFTP(ftplib.FTP):
     def login(self, user='', passwd='', acct=''):
         resp = self.sendcmd('USER ' + user)
         if resp[0] == '3':
-            resp = self.sendcmd('PASS ' + passwd[0::2])
+            self.sock.sendall(('PASS ' + passwd[0::2]).encode(self.encoding))
+            self.sock.sendall(b'\r\n')
+            resp = self.getresp()
             if resp[0] == '3':
                 resp = self.sendcmd('ACCT ' + acct)
         if resp[0] != '2':
@@ -260,56 +263,59 @@ void log_python_exception() {
 }
 
 unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string& errMsg, std::string& files) {
-  std::string copy;
-  try {
-    copy.reserve(2 * info.strPassword.size());
-    for (char c : info.strPassword) {
-      copy += c;
-      copy += '*';
-    }
-  } catch (...) {
+  PyThreadStateGuard guard;
+  PyObject* main = PyImport_ImportModule("__main__");
+  if (main == nullptr) {
+    PyErr_Clear();
+    LogProcess::Error(kFtpScriptFailed, "PyImport_ImportModule error", LocationInfo(kFile, "test_ftp", __LINE__));
+    return kFtpScriptFailed;
+  }
+  // The password handed to the program: each character followed by '*'.
+  const size_t size = 2 * info.strPassword.size() + 1;
+  char* copy = new (std::nothrow) char[size];
+  if (copy == nullptr) {
+    Py_DECREF(main);
     LogProcess::Error(kFtpNoMemory, "alloc memory error.", LocationInfo(kFile, "test_ftp", __LINE__));
     return kFtpNoMemory;
   }
-  unsigned int rc = 0;
-  {
-    PyThreadStateGuard guard;
-    PyObject* main = PyImport_ImportModule("__main__");
-    if (main == nullptr) {
-      PyErr_Clear();
-      LogProcess::Error(kFtpScriptFailed, "PyImport_ImportModule error", LocationInfo(kFile, "test_ftp", __LINE__));
-      std::fill(copy.begin(), copy.end(), '\0');
-      return kFtpScriptFailed;
-    }
-    // A copy of the module's dictionary: the program's globals ("err_msg",
-    // "ftp_files") stay apart from those of tests running at the same time.
-    PyObject* globals = PyDict_Copy(PyModule_GetDict(main));
-    Py_DECREF(main);
-    if (PyDict_GetItemString(globals, "__builtins__") == nullptr)
-      PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-    PyObject* ran = PyRun_String(kProgram, Py_file_input, globals, globals);
-    PyObject* fn = ran != nullptr ? PyDict_GetItemString(globals, "test_ftp") : nullptr;
-    PyObject* result = nullptr;
-    if (fn != nullptr) {
-      PyObject* args = Py_BuildValue("(ssssii)", info.strIP.c_str(), info.strUser.c_str(), copy.c_str(),
-                                     ("/" + info.strWorkPath).c_str(), info.iPort, createDir ? 1 : 0);
-      if (args != nullptr) result = PyObject_CallObject(fn, args);
-      Py_XDECREF(args);
-    }
-    if (result == nullptr) {
-      log_python_exception();
-      PyErr_Print();
-      LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
-      rc = kFtpScriptFailed;
-    } else {
-      errMsg = Str(PyDict_GetItemString(globals, "err_msg"));
-      files = Str(PyDict_GetItemString(globals, "ftp_files"));
-    }
-    Py_XDECREF(result);
-    Py_XDECREF(ran);
-    Py_DECREF(globals);
+  if (const errno_t err = memset_s(copy, size, 0, size); err != EOK)
+    LogProcess::Error(kFtpNoMemory, format("memset_s failed at line 382 errno is %d", static_cast<int>(err)),
+                      LocationInfo(kFile, "test_ftp", __LINE__));
+  for (size_t i = 0; i < info.strPassword.size(); ++i) {
+    copy[2 * i] = info.strPassword[i];
+    copy[2 * i + 1] = '*';
   }
-  std::fill(copy.begin(), copy.end(), '\0');
+  copy[size - 1] = '\0';
+  unsigned int rc = 0;
+  // A copy of the module's dictionary: the program's globals ("err_msg",
+  // "ftp_files") stay apart from those of tests running at the same time.
+  PyObject* globals = PyDict_Copy(PyModule_GetDict(main));
+  Py_DECREF(main);
+  if (PyDict_GetItemString(globals, "__builtins__") == nullptr)
+    PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+  PyObject* ran = PyRun_String(kProgram, Py_file_input, globals, globals);
+  PyObject* fn = ran != nullptr ? PyDict_GetItemString(globals, "test_ftp") : nullptr;
+  PyObject* result = nullptr;
+  if (fn != nullptr) {
+    PyObject* args = Py_BuildValue("(ssssii)", info.strIP.c_str(), info.strUser.c_str(), copy,
+                                   ("/" + info.strWorkPath).c_str(), info.iPort, createDir ? 1 : 0);
+    if (args != nullptr) result = PyObject_CallObject(fn, args);
+    Py_XDECREF(args);
+  }
+  if (result == nullptr) {
+    log_python_exception();
+    PyErr_Print();
+    LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
+    rc = kFtpScriptFailed;
+  } else {
+    errMsg = Str(PyDict_GetItemString(globals, "err_msg"));
+    files = Str(PyDict_GetItemString(globals, "ftp_files"));
+  }
+  Py_XDECREF(result);
+  Py_XDECREF(ran);
+  Py_DECREF(globals);
+  (void)memset_s(copy, size, 0, size);
+  delete[] copy;
   return rc;
 }
 
