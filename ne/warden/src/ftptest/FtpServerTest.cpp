@@ -183,15 +183,14 @@ void* PythonCodeIdleCheck(void*) {
   return nullptr;
 }
 
-// Holds the shared interpreter for one test and runs the test under a
-// Python thread state of its own, made from the saved main state (the main
-// state itself stays unused until the finalisation, so no test's modules
-// take it for their main thread). An interpreter started by another party
-// is entered the usual way.
+// Runs a test under a Python thread state of its own, made from the saved
+// main state (the main state itself stays unused until the finalisation, so
+// no test's modules take it for their main thread). An interpreter started
+// by another party is entered the usual way.
 class PyThreadStateGuard {
  public:
-  PyThreadStateGuard() {
-    PyThreadState* main = AcquirePythonCode()->mainState;
+  explicit PyThreadStateGuard(const PythonCode& code) {
+    PyThreadState* main = code.mainState;
     if (main == nullptr) {
       m_gil = PyGILState_Ensure();
       return;
@@ -206,7 +205,6 @@ class PyThreadStateGuard {
     } else {
       PyGILState_Release(m_gil);
     }
-    ReturnPythonCode();
   }
   PyThreadStateGuard(const PyThreadStateGuard&) = delete;
   PyThreadStateGuard& operator=(const PyThreadStateGuard&) = delete;
@@ -262,8 +260,9 @@ void log_python_exception() {
   PyErr_Restore(type, value, tb);
 }
 
-unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string& errMsg, std::string& files) {
-  PyThreadStateGuard guard;
+unsigned int RunFtpProgram(const PythonCode& code, const FtpTestInfo& info, bool createDir, std::string& errMsg,
+                           std::string& files) {
+  PyThreadStateGuard guard(code);
   PyObject* main = PyImport_ImportModule("__main__");
   if (main == nullptr) {
     PyErr_Clear();
@@ -319,7 +318,7 @@ unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string&
   return rc;
 }
 
-unsigned int test_ftp(const FtpTestInfo& info) {
+unsigned int test_ftp(const PythonCode& code, const FtpTestInfo& info) {
   std::string local;
   unsigned int localRc = 0;
   if (info.strServerType == "0" && !info.strHomePath.empty()) {
@@ -328,7 +327,7 @@ unsigned int test_ftp(const FtpTestInfo& info) {
   }
   const bool createDir = info.strServerType != "kolnad.not_mkdir" && info.strServerType != "0";
   std::string errMsg, files;
-  unsigned int rc = RunFtpProgram(info, createDir, errMsg, files);
+  unsigned int rc = RunFtpProgram(code, info, createDir, errMsg, files);
   if (rc != 0) return rc;
   struct Tag {
     const char* tag;
@@ -552,7 +551,12 @@ unsigned int TestLocalFile(const std::string& path) {
 }
 
 unsigned int TestFtpConnection(const FtpTestInfo& info) {
-  return info.iProtocol == 0 ? test_ftp(info) : test_sftp(info);
+  if (info.iProtocol != 0) return test_sftp(info);
+  // The test holds the shared interpreter from here to its end.
+  const PythonCode* code = AcquirePythonCode();
+  const unsigned int rc = test_ftp(*code, info);
+  ReturnPythonCode();
+  return rc;
 }
 
 void decryptPasswd(const AsnOcts& in, std::string& out) {
