@@ -35,7 +35,7 @@ void OnAsnCmd_2256898(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2191364(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnTestNEMgrStateCmd(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256899(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
-void OnAsnCmd_1134593(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_TECMDCODE_GET_NEMGRLIST(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_1134597(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256909(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The capacity table's rows: the data-access code.

@@ -35,6 +35,10 @@ class outlander : public ModuleObject {
   int m_iState = 0;
 };
 
+// The task factory of every command: a generic task named "ZetoGnlTask" on
+// the given task manager; the task framework owns it.
+ZetoGnlTask* CreateGnlTask(ZetoTaskMgr* mgr);
+
 // The connection settings of a database as the event manager takes them. The
 // user and the password are wiped (0xCC bytes) before the set is released.
 struct OutlanderDBParaSet {

@@ -106,6 +106,7 @@ TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
     EXPECT_NE(nullptr, r.entry.m_pfnCreateReq) << c.code;
     EXPECT_EQ(c.response, r.entry.m_pfnCreateRsp != nullptr) << c.code;
     EXPECT_NE(nullptr, r.entry.m_pfnHandler) << c.code;
+    EXPECT_EQ(&CreateGnlTask, r.entry.m_pfnCreateTask) << c.code;
     EXPECT_NE(nullptr, dlsym(lib, c.marker)) << c.marker;
   }
 

@@ -3,7 +3,7 @@
 // directory exists (creating it unless told not to) and, for the management
 // host's own server (ossType "0"), that a file written below the home path
 // is listed by the server. SFTP servers are tested with libssh; the server's
-// key is checked when asked for and whenever an expected key is given.
+// key is checked when asked for (authenticateServer "true").
 // FTP servers are tested by a fixed Python program
 // in the embedded interpreter, each test with globals and a Python thread
 // state of its own; the values reach it as call arguments, never as program

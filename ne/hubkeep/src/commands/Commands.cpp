@@ -231,7 +231,7 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
   X(2256911, 200, AsnGetEquipTypeEquNEReq, AsnGetEquipTypeEquNERsp, OnAsnCmd_2256911)                       \
   X(4193235, 200, AsnGetEquNEByNEReq, AsnGetEquNEByNERsp, OnAsnCmd_4193235)                                 \
   X(4193236, 200, asn_frame::AsnNullReq, AsnGetAllEquNEByEMRsp, OnAsnCmd_4193236)                           \
-  X(1134593, 200, AsnGetNEMgrListReq, AsnGetNEMgrListRsp, OnAsnCmd_1134593)                                 \
+  X(1134593, 200, AsnGetNEMgrListReq, AsnGetNEMgrListRsp, OnAsnCmd_TECMDCODE_GET_NEMGRLIST)                 \
   X(2256905, 200, AsnGetDevByProcTypeReq, AsnGetDevByProcTypeRsp, OnAsnCmd_2256905)                         \
   X(4193220, 200, AsnGetDevByProcIDReq, AsnGetDevByProcIDRsp, OnAsnCmd_4193220)                             \
   X(2621851, 200, AsnGetMultiThrdCmdReq, AsnGetMultiThrdCmdRsp, OnAsnCmd_2621851)                           \

@@ -144,7 +144,7 @@ void OnAsnCmd_2256899(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   if (!selected.empty()) AppendInst(rsp->neMgrList, CProcID(0, 0), 0);
 }
 
-void OnAsnCmd_1134593(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+void OnAsnCmd_TECMDCODE_GET_NEMGRLIST(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(1134593);
   Plinth::TraceInfo("TECMDCODE_GET_NEMGRLIST, AsnGetNEMgrListReq,");
   RegisterRequestSender(task);

@@ -30,7 +30,7 @@ struct ModuleRegistrar {
 ModuleRegistrar g_module;
 
 #define OUTLANDER_CMD(var, code, req, rsp, handler) \
-  CRegisterAsnCmd_WhenLoadModule var(code, req, rsp, OUTLANDER_TASK_MGR, &CreateZetoGnlTask, handler, false)
+  CRegisterAsnCmd_WhenLoadModule var(code, req, rsp, OUTLANDER_TASK_MGR, &CreateGnlTask, handler, false)
 
 OUTLANDER_CMD(g_neInfo, OUTLANDER_CMD_GET_NE_INFO, &ZetoMakeAsn<qinventoryne::QAsnGetNEInfoReq>,
               &ZetoMakeAsn<qinventoryne::QAsnGetNEInfoRsp>, &OnGetNEInfo);

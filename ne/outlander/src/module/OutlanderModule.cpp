@@ -26,6 +26,8 @@ void Assert(int line) {
 
 }  // namespace
 
+ZetoGnlTask* CreateGnlTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
+
 void OutlanderWipe(std::string& secret) { SecureWipe(secret); }
 
 OutlanderDBParaSet::~OutlanderDBParaSet() {

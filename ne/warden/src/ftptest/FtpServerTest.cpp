@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 
 #include "AutoPassword.h"
 #include "FileWatchdog.h"
@@ -68,7 +69,9 @@ class TestFTP(ftplib.FTP):
     def login(self, user='', passwd='', acct=''):
         resp = self.sendcmd('USER ' + user)
         if resp[0] == '3':
-            resp = self.sendcmd('PASS ' + passwd[0::2])
+            self.sock.sendall(('PASS ' + passwd[0::2]).encode(self.encoding))
+            self.sock.sendall(b'\r\n')
+            resp = self.getresp()
             if resp[0] == '3':
                 resp = self.sendcmd('ACCT ' + acct)
         if resp[0] != '2':
@@ -180,15 +183,14 @@ void* PythonCodeIdleCheck(void*) {
   return nullptr;
 }
 
-// Holds the shared interpreter for one test and runs the test under a
-// Python thread state of its own, made from the saved main state (the main
-// state itself stays unused until the finalisation, so no test's modules
-// take it for their main thread). An interpreter started by another party
-// is entered the usual way.
+// Runs a test under a Python thread state of its own, made from the saved
+// main state (the main state itself stays unused until the finalisation, so
+// no test's modules take it for their main thread). An interpreter started
+// by another party is entered the usual way.
 class PyThreadStateGuard {
  public:
-  PyThreadStateGuard() {
-    PyThreadState* main = AcquirePythonCode()->mainState;
+  explicit PyThreadStateGuard(const PythonCode& code) {
+    PyThreadState* main = code.mainState;
     if (main == nullptr) {
       m_gil = PyGILState_Ensure();
       return;
@@ -203,7 +205,6 @@ class PyThreadStateGuard {
     } else {
       PyGILState_Release(m_gil);
     }
-    ReturnPythonCode();
   }
   PyThreadStateGuard(const PyThreadStateGuard&) = delete;
   PyThreadStateGuard& operator=(const PyThreadStateGuard&) = delete;
@@ -259,61 +260,65 @@ void log_python_exception() {
   PyErr_Restore(type, value, tb);
 }
 
-unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string& errMsg, std::string& files) {
-  std::string copy;
-  try {
-    copy.reserve(2 * info.strPassword.size());
-    for (char c : info.strPassword) {
-      copy += c;
-      copy += '*';
-    }
-  } catch (...) {
+unsigned int RunFtpProgram(const PythonCode& code, const FtpTestInfo& info, bool createDir, std::string& errMsg,
+                           std::string& files) {
+  PyThreadStateGuard guard(code);
+  PyObject* main = PyImport_ImportModule("__main__");
+  if (main == nullptr) {
+    PyErr_Clear();
+    LogProcess::Error(kFtpScriptFailed, "PyImport_ImportModule error", LocationInfo(kFile, "test_ftp", __LINE__));
+    return kFtpScriptFailed;
+  }
+  // The password handed to the program: each character followed by '*'.
+  const size_t size = 2 * info.strPassword.size() + 1;
+  char* copy = new (std::nothrow) char[size];
+  if (copy == nullptr) {
+    Py_DECREF(main);
     LogProcess::Error(kFtpNoMemory, "alloc memory error.", LocationInfo(kFile, "test_ftp", __LINE__));
     return kFtpNoMemory;
   }
-  unsigned int rc = 0;
-  {
-    PyThreadStateGuard guard;
-    PyObject* main = PyImport_ImportModule("__main__");
-    if (main == nullptr) {
-      PyErr_Clear();
-      LogProcess::Error(kFtpScriptFailed, "PyImport_ImportModule error", LocationInfo(kFile, "test_ftp", __LINE__));
-      std::fill(copy.begin(), copy.end(), '\0');
-      return kFtpScriptFailed;
-    }
-    // A copy of the module's dictionary: the program's globals ("err_msg",
-    // "ftp_files") stay apart from those of tests running at the same time.
-    PyObject* globals = PyDict_Copy(PyModule_GetDict(main));
-    Py_DECREF(main);
-    if (PyDict_GetItemString(globals, "__builtins__") == nullptr)
-      PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-    PyObject* ran = PyRun_String(kProgram, Py_file_input, globals, globals);
-    PyObject* fn = ran != nullptr ? PyDict_GetItemString(globals, "test_ftp") : nullptr;
-    PyObject* result = nullptr;
-    if (fn != nullptr) {
-      PyObject* args = Py_BuildValue("(ssssii)", info.strIP.c_str(), info.strUser.c_str(), copy.c_str(),
-                                     ("/" + info.strWorkPath).c_str(), info.iPort, createDir ? 1 : 0);
-      if (args != nullptr) result = PyObject_CallObject(fn, args);
-      Py_XDECREF(args);
-    }
-    if (result == nullptr) {
-      log_python_exception();
-      PyErr_Print();
-      LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
-      rc = kFtpScriptFailed;
-    } else {
-      errMsg = Str(PyDict_GetItemString(globals, "err_msg"));
-      files = Str(PyDict_GetItemString(globals, "ftp_files"));
-    }
-    Py_XDECREF(result);
-    Py_XDECREF(ran);
-    Py_DECREF(globals);
+  if (const errno_t err = memset_s(copy, size, 0, size); err != EOK)
+    LogProcess::Error(kFtpNoMemory, format("memset_s failed at line 382 errno is %d", static_cast<int>(err)),
+                      LocationInfo(kFile, "test_ftp", __LINE__));
+  for (size_t i = 0; i < info.strPassword.size(); ++i) {
+    copy[2 * i] = info.strPassword[i];
+    copy[2 * i + 1] = '*';
   }
-  std::fill(copy.begin(), copy.end(), '\0');
+  copy[size - 1] = '\0';
+  unsigned int rc = 0;
+  // A copy of the module's dictionary: the program's globals ("err_msg",
+  // "ftp_files") stay apart from those of tests running at the same time.
+  PyObject* globals = PyDict_Copy(PyModule_GetDict(main));
+  Py_DECREF(main);
+  if (PyDict_GetItemString(globals, "__builtins__") == nullptr)
+    PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+  PyObject* ran = PyRun_String(kProgram, Py_file_input, globals, globals);
+  PyObject* fn = ran != nullptr ? PyDict_GetItemString(globals, "test_ftp") : nullptr;
+  PyObject* result = nullptr;
+  if (fn != nullptr) {
+    PyObject* args = Py_BuildValue("(ssssii)", info.strIP.c_str(), info.strUser.c_str(), copy,
+                                   ("/" + info.strWorkPath).c_str(), info.iPort, createDir ? 1 : 0);
+    if (args != nullptr) result = PyObject_CallObject(fn, args);
+    Py_XDECREF(args);
+  }
+  if (result == nullptr) {
+    log_python_exception();
+    PyErr_Print();
+    LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
+    rc = kFtpScriptFailed;
+  } else {
+    errMsg = Str(PyDict_GetItemString(globals, "err_msg"));
+    files = Str(PyDict_GetItemString(globals, "ftp_files"));
+  }
+  Py_XDECREF(result);
+  Py_XDECREF(ran);
+  Py_DECREF(globals);
+  (void)memset_s(copy, size, 0, size);
+  delete[] copy;
   return rc;
 }
 
-unsigned int test_ftp(const FtpTestInfo& info) {
+unsigned int test_ftp(const PythonCode& code, const FtpTestInfo& info) {
   std::string local;
   unsigned int localRc = 0;
   if (info.strServerType == "0" && !info.strHomePath.empty()) {
@@ -322,7 +327,7 @@ unsigned int test_ftp(const FtpTestInfo& info) {
   }
   const bool createDir = info.strServerType != "kolnad.not_mkdir" && info.strServerType != "0";
   std::string errMsg, files;
-  unsigned int rc = RunFtpProgram(info, createDir, errMsg, files);
+  unsigned int rc = RunFtpProgram(code, info, createDir, errMsg, files);
   if (rc != 0) return rc;
   struct Tag {
     const char* tag;
@@ -546,7 +551,12 @@ unsigned int TestLocalFile(const std::string& path) {
 }
 
 unsigned int TestFtpConnection(const FtpTestInfo& info) {
-  return info.iProtocol == 0 ? test_ftp(info) : test_sftp(info);
+  if (info.iProtocol != 0) return test_sftp(info);
+  // The test holds the shared interpreter from here to its end.
+  const PythonCode* code = AcquirePythonCode();
+  const unsigned int rc = test_ftp(*code, info);
+  ReturnPythonCode();
+  return rc;
 }
 
 void decryptPasswd(const AsnOcts& in, std::string& out) {
