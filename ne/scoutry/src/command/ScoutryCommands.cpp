@@ -53,11 +53,13 @@ uint32_t ClientIp(ZetoGnlTask* task) {
 
 CmdMSG* CurrentRequest(ZetoGnlTask* task) { return task != nullptr ? task->GetCurReqMsg() : nullptr; }
 
-// The user of the request's operation-log records: the user of its token, 0
-// (the system) for a server process.
-uint32_t LogUser(ZetoGnlTask* task) {
+// The acting user of a request (its operation-log records, its task
+// context): a client's is the user of its token, whatever user id the request
+// names; a server process acts for the request's user id.
+uint32_t LogUser(ZetoGnlTask* task, int64_t requestUserId) {
   const ns_satchel::Caller c = ns_satchel::CallerOf(CurrentRequest(task));
-  return c.kind == ns_satchel::CallerKind::kUser ? c.userId : 0;
+  if (c.kind == ns_satchel::CallerKind::kUser) return c.userId;
+  return static_cast<uint32_t>(requestUserId);
 }
 
 // The set command's detail: four lines, never the password.
@@ -192,7 +194,7 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const int32_t code = NEDectDataMgr::instance().SetUsrPara(p);
   VUDO_util::CfgFillRspRslt(static_cast<unsigned long>(static_cast<uint32_t>(code)), *s->result);
   if (code != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]SetUsrPara fail, err=%d", code);
-  const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_SET_USR_PARAM, SetUsrParamDetail(p),
+  const int32_t logged = WriteScoutryLog(LogUser(task, r->userId.Value()), ClientIp(task), SCOUTRY_CMD_SET_USR_PARAM, SetUsrParamDetail(p),
                                          code, CurrentRequest(task));
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]WriteScoutryLog fail, err=%d", logged);
   ScoutryTrace(2, "[KVTCMD_NEDT_SET_USR_PARAM] exit");
@@ -244,7 +246,7 @@ void OnCreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     return;
   }
   VUDO_util::TETaskContext context(task);
-  const uint32_t userId = LogUser(task);
+  const uint32_t userId = LogUser(task, r->userId.Value());
   context.SetUserID(userId);
   context.SetMissionID(static_cast<long>(r->missionId.Value()));
   code->Set(0);
@@ -309,7 +311,7 @@ void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     if (!detail.empty()) detail += "\n";
     detail += ScoutryResultLine(rec.mName, rc == 0);
   }
-  const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
+  const int32_t logged = WriteScoutryLog(LogUser(task, r->userId.Value()), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_DEL_NERECORD]WriteScoutryLog fail, err=%d", logged);
 }
 
