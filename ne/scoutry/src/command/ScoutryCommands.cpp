@@ -194,8 +194,8 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const int32_t code = NEDectDataMgr::instance().SetUsrPara(p);
   VUDO_util::CfgFillRspRslt(static_cast<unsigned long>(static_cast<uint32_t>(code)), *s->result);
   if (code != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]SetUsrPara fail, err=%d", code);
-  const int32_t logged = WriteScoutryLog(LogUser(task, r->userId.Value()), ClientIp(task), SCOUTRY_CMD_SET_USR_PARAM, SetUsrParamDetail(p),
-                                         code, CurrentRequest(task));
+  const int32_t logged = WriteScoutryLog(LogUser(task, r->userId.Value()), ClientIp(task), SCOUTRY_CMD_SET_USR_PARAM,
+                                         SetUsrParamDetail(p), code, CurrentRequest(task));
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]WriteScoutryLog fail, err=%d", logged);
   ScoutryTrace(2, "[KVTCMD_NEDT_SET_USR_PARAM] exit");
 }
@@ -311,7 +311,8 @@ void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     if (!detail.empty()) detail += "\n";
     detail += ScoutryResultLine(rec.mName, rc == 0);
   }
-  const int32_t logged = WriteScoutryLog(LogUser(task, r->userId.Value()), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
+  const int32_t logged =
+      WriteScoutryLog(LogUser(task, r->userId.Value()), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_DEL_NERECORD]WriteScoutryLog fail, err=%d", logged);
 }
 
