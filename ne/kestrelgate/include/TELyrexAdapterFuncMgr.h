@@ -46,7 +46,6 @@ class TELyrexAdapterFuncMgr : public VUDO_util::SDMgr {
 class LyrexAdapterInterpreter : public SDXMLInterpreter {
  public:
   int InterpretXMLTag(const XMLTag& root) override;
-  bool IsSupportReload() override { return false; }
 };
 
 // Registers the data manager and the interpreter (done when the library
