@@ -3,9 +3,11 @@
 // from the static-description file (interpreter "lyrexadapter_interpreter")
 // and switched to after each load under the data manager "te_lyrexadapter".
 
+#include <ace/Refcounted_Auto_Ptr.h>
+#include <ace/Thread_Mutex.h>
+
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -32,15 +34,18 @@ class TELyrexAdapterFuncMgr : public VUDO_util::SDMgr {
 
  private:
   TELyrexAdapterFuncMgr() = default;
-  std::mutex m_mutex;  // guards the pointer of the current data
-  std::shared_ptr<TELyrexAdapterFuncMgrImpl> m_current;
+  using DataPtr = ACE_Refcounted_Auto_Ptr<TELyrexAdapterFuncMgrImpl, ACE_Thread_Mutex>;
+  // Guards the pointer object itself: a reader's copy and a switch's
+  // replacement of the same counted pointer must not interleave (the count
+  // has its own lock, the pointer does not).
+  std::mutex m_mutex;
+  DataPtr m_current;
   TELyrexAdapterFuncMgrImpl* m_pLoading = nullptr;
 };
 
 class LyrexAdapterInterpreter : public SDXMLInterpreter {
  public:
   int InterpretXMLTag(const XMLTag& root) override;
-  bool IsSupportReload() override { return false; }
 };
 
 // Registers the data manager and the interpreter (done when the library

@@ -46,12 +46,11 @@ int32_t WriteScoutryLog(uint32_t userId, uint32_t clientIp, uint32_t cmdCode, co
 // The text of a key of the module's resource file; empty when missing.
 std::string ScoutryText(const char* key);
 // One line of a create or delete log: the result format with the NE name
-// and the success or failure text.
-std::string ScoutryResultLine(const std::string& name, bool ok);
-
+// and the success or failure text, through the 4096-byte format buffer
+// (`failTrace` to the host trace when it did not fit).
+std::string ScoutryResultLine(const std::string& name, bool ok, const char* failTrace);
 
 // The caller check of the request `task` serves: 0, or the check's refusal
 // code (0x42005079 for a user without the right; traced with `name`, a
 // user's refusal is in the operation log).
 int32_t ScoutryCheckCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* name);
-

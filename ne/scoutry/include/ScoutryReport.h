@@ -26,6 +26,9 @@ struct ScoutryNeReport {
 struct ScoutryReportAnswer {
   int64_t result = 0;
   bool hasErrList = false;
+  // False when the command ended early (detection or automatic creation
+  // off): the answer then goes out without its dump.
+  bool complete = false;
   std::vector<std::pair<uint64_t, int64_t>> errList;  // physical id, code
 };
 

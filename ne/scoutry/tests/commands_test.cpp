@@ -473,6 +473,21 @@ TEST_P(ScoutryCommands, InfoFilterAndDelete) {
   const std::vector<ZetoAuditRecord> withEmpty = NewAudit();
   ASSERT_EQ(3u, withEmpty.size());
   EXPECT_EQ("", withEmpty[2].detail);
+
+  // A server process acts for the user its request names: the record names
+  // that user, as the client's record names its token's user.
+  AsnNeDeleteReq byServer;
+  byServer.userId.Set(m_uid);
+  byServer.serialIDLst.Append()->Set(serials[2]);
+  AsnNeDeleteRsp byServerRsp;
+  ASSERT_TRUE(Send(SCOUTRY_CMD_DEL_NE_RECORD, byServer, byServerRsp, ""));
+  EXPECT_EQ(0, Code(*byServerRsp.result));
+  EXPECT_EQ(0u, NEDectDataMgr::instance().Count());
+  const std::vector<ZetoAuditRecord> withServer = NewAudit();
+  ASSERT_EQ(4u, withServer.size());
+  EXPECT_EQ("NE2-3: succeeded", withServer[3].detail);
+  EXPECT_FALSE(withServer[1].userName.empty());
+  EXPECT_EQ(withServer[1].userName, withServer[3].userName);
 }
 
 TEST_P(ScoutryCommands, CreateBatchesFailuresAndRights) {

@@ -614,6 +614,7 @@ TEST_P(ScoutryCreateDb, ReportsBecomeRecordsAndAnswerResults) {
   ScoutryReportAnswer a = HandleNEReport({Rep(1, 1), Rep(2, 1)});
   EXPECT_EQ(a.result, 0);
   EXPECT_FALSE(a.hasErrList);
+  EXPECT_FALSE(a.complete);
   EXPECT_EQ(m.Count(), 0u);
 
   // Detection on, creation off: the record names and gateway types; a report
@@ -624,6 +625,7 @@ TEST_P(ScoutryCreateDb, ReportsBecomeRecordsAndAnswerResults) {
   a = HandleNEReport({Rep((9u << 16) | 1, (9u << 16) | 1, "", ""), Rep(5, (9u << 16) | 1, "five", "10.0.0.5", "  "),
                       Rep(6, 0, "no-gw")});
   EXPECT_EQ(a.result, 0);
+  EXPECT_FALSE(a.complete);
   EXPECT_EQ(a.errList, (std::vector<std::pair<uint64_t, int64_t>>{{6, SCOUTRY_ERR_NOT_TAKEN}}));
   EXPECT_EQ(Rows("select PhyID, NeName, GneType, GneName from MCDB..tbl_scoutry_ne order by Serial"),
             (std::vector<std::string>{"589825|NE9-1|3|NE9-1", "5|five|1|  "}));
@@ -640,6 +642,7 @@ TEST_P(ScoutryCreateDb, ReportsBecomeRecordsAndAnswerResults) {
   EXPECT_EQ(m_creator->requests[1].first, (std::vector<uint64_t>{5, 7}));
   EXPECT_EQ(a.errList, (std::vector<std::pair<uint64_t, int64_t>>{{7, 0x4200BBBB}, {5, 0}}));
   EXPECT_EQ(a.result, 0x4200BBBB);
+  EXPECT_TRUE(a.complete);
 
   // Every NE without gateway id: the last one's -1, one entry each.
   a = HandleNEReport({Rep(8, 0), Rep(9, 0)});

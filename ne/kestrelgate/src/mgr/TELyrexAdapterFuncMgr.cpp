@@ -40,9 +40,11 @@ void TELyrexAdapterFuncMgr::Destroy() {
 TELyrexAdapterFuncMgr::~TELyrexAdapterFuncMgr() { delete m_pLoading; }
 
 bool TELyrexAdapterFuncMgr::IsFunctionSupport(unsigned long featureId, unsigned long version) {
+  // The data is chosen under the static-data read lock; the counted
+  // reference keeps it through the lookup, after the lock is given back.
   const bool locked = VUDO_util::GetStaticdataMutexFlag();
   if (locked) VUDO_util::GetReadMute4ProcStart();
-  std::shared_ptr<TELyrexAdapterFuncMgrImpl> held;
+  DataPtr held;
   const TELyrexAdapterFuncMgrImpl* data = nullptr;
   if (m_pLoading != nullptr && VUDO_util::IsLoadDataThID()) {
     data = m_pLoading;
@@ -51,15 +53,13 @@ bool TELyrexAdapterFuncMgr::IsFunctionSupport(unsigned long featureId, unsigned 
     held = m_current;
     data = held.get();
   }
-  bool found = false;
-  if (data != nullptr) {
-    auto it = data->m_mapFunc.find(featureId);
-    if (it != data->m_mapFunc.end())
-      for (const auto& r : it->second)
-        if (r.low <= version && version <= r.high) found = true;
-  }
   if (locked) VUDO_util::ReleaseMute4ProcStart();
-  return found;
+  if (data == nullptr) return false;
+  auto it = data->m_mapFunc.find(featureId);
+  if (it == data->m_mapFunc.end()) return false;
+  for (const auto& r : it->second)
+    if (r.low <= version && version <= r.high) return true;
+  return false;
 }
 
 void TELyrexAdapterFuncMgr::AddSupportVersion(unsigned long featureId, unsigned long low, unsigned long high) {
@@ -79,7 +79,7 @@ int TELyrexAdapterFuncMgr::SwapInst() {
     m_pLoading = nullptr;
     return 0;
   }
-  if (!m_current) m_current = std::make_shared<TELyrexAdapterFuncMgrImpl>();
+  if (m_current.null()) m_current.reset(new TELyrexAdapterFuncMgrImpl());
   return -1;
 }
 

@@ -15,6 +15,7 @@
 
 #include "TESensitiveCmdList.h"
 #include "VUDOPath.h"
+#include "VUDOTrace.h"
 #include "ZetoReg.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
@@ -23,6 +24,7 @@
 #include "qx5snregistry.h"
 #include "qxframing.h"
 #include "qxpacket.h"
+#include "securec.h"
 
 TELyrexProtocolMgrImpl_* TELyrexProtocolMgrImpl_::m_pInstance = nullptr;
 
@@ -211,7 +213,9 @@ void TELyrexProtocolMgrImpl_::ZetoCommuInitCfgEnv() {
 
 void TELyrexProtocolMgrImpl_::FillQx5Table(const std::vector<uint16_t>& extra) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Qx5TableLock);
-  std::fill(m_Qx5NoPrint.begin(), m_Qx5NoPrint.end(), 0);
+  if (memset_s(m_Qx5NoPrint.data(), m_Qx5NoPrint.size(), 0, m_Qx5NoPrint.size()) != EOK)
+    VUDO_util::GetDefaultDebugInterface()->Trace(3, "file:%s:%d,%s", "lyrexprotocolmgr", __LINE__,
+                                                 "TE_CHECK_SECUREC_RET: memset_s(m_Qx5NoPrint) != EOK");
   if (!m_bPrintDCNTest) m_Qx5NoPrint[TableValue(kQx5DcnTest)] = 1;
   for (uint16_t c : kQx5Codes) m_Qx5NoPrint[TableValue(c)] = 1;
   for (uint16_t c : extra) m_Qx5NoPrint[TableValue(c)] = 1;
@@ -219,7 +223,9 @@ void TELyrexProtocolMgrImpl_::FillQx5Table(const std::vector<uint16_t>& extra) {
 
 void TELyrexProtocolMgrImpl_::FillQx4Table(const std::vector<uint16_t>& extra) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Qx4TableLock);
-  std::fill(m_Qx4NoPrint.begin(), m_Qx4NoPrint.end(), 0);
+  if (memset_s(m_Qx4NoPrint.data(), m_Qx4NoPrint.size(), 0, m_Qx4NoPrint.size()) != EOK)
+    VUDO_util::GetDefaultDebugInterface()->Trace(3, "file:%s:%d,%s", "lyrexprotocolmgr", __LINE__,
+                                                 "TE_CHECK_SECUREC_RET: memset_s(m_Qx4NoPrint) != EOK");
   if (!m_bPrintDCNTest) m_Qx4NoPrint[TableValue(kQx4DcnTest)] = 1;
   for (uint16_t c : kQx4Codes) m_Qx4NoPrint[TableValue(c)] = 1;
   for (uint16_t c : extra) m_Qx4NoPrint[TableValue(c)] = 1;

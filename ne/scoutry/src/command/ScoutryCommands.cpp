@@ -14,21 +14,34 @@
 #include "TECmdMsg.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOTaskContext.h"
+#include "VUDOTrace.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "asnglobal.h"
 #include "asnscoutry.h"
+#include "securec.h"
 
 namespace {
 
 constexpr uint8_t kLogObjType = 201;
 constexpr int32_t kLogObjSubType = 100;
 
+constexpr size_t kFormatBuf = 4096;
+
+// A text through a buffer of `size` bytes: cut to size - 1 characters, with
+// `failTrace` to the host trace when it did not fit.
+std::string Bounded(const std::string& text, size_t size, const char* failTrace) {
+  std::vector<char> buf(size, '\0');
+  if (sprintf_s(buf.data(), buf.size(), "%s", text.c_str()) < 0) VUDO_util::TETrace("%s", failTrace);
+  return buf.data();
+}
+
 // The texts replace the "%s" of a resource format in order; nothing else of
 // the format is interpreted, so a resource text cannot read stray arguments.
-std::string FormatText(const std::string& format, const std::vector<std::string>& args) {
+// The result goes through the 4096-byte format buffer.
+std::string FormatText(const std::string& format, const std::vector<std::string>& args, const char* failTrace) {
   std::string out;
   size_t next = 0;
   for (size_t i = 0; i < format.size(); ++i) {
@@ -40,7 +53,7 @@ std::string FormatText(const std::string& format, const std::vector<std::string>
       out += format[i];
     }
   }
-  return out;
+  return Bounded(out, kFormatBuf, failTrace);
 }
 
 std::string Flag(bool on) { return ScoutryText(on ? "SCOUTRY_OPEN_FLAG" : "SCOUTRY_CLOSE_FLAG"); }
@@ -53,11 +66,13 @@ uint32_t ClientIp(ZetoGnlTask* task) {
 
 CmdMSG* CurrentRequest(ZetoGnlTask* task) { return task != nullptr ? task->GetCurReqMsg() : nullptr; }
 
-// The user of the request's operation-log records: the user of its token, 0
-// (the system) for a server process.
-uint32_t LogUser(ZetoGnlTask* task) {
+// The acting user of a request (its operation-log records, its task
+// context): a client's is the user of its token, whatever user id the request
+// names; a server process acts for the request's user id.
+uint32_t LogUser(ZetoGnlTask* task, int64_t requestUserId) {
   const ns_satchel::Caller c = ns_satchel::CallerOf(CurrentRequest(task));
-  return c.kind == ns_satchel::CallerKind::kUser ? c.userId : 0;
+  if (c.kind == ns_satchel::CallerKind::kUser) return c.userId;
+  return static_cast<uint32_t>(requestUserId);
 }
 
 // The set command's detail: four lines, never the password.
@@ -65,8 +80,10 @@ std::string SetUsrParamDetail(const TEUserPara& p) {
   std::string line3 = ScoutryText("SCOUTRY_AUTOCREATE") + Flag(p.mPara.mCreate);
   const std::string para = ScoutryText("SCOUTRY_AUTOCREATE_PARA");
   if (p.mPara.mCreate && !ScoutryText("SCOUTRY_OPEN_FLAG").empty() && !para.empty()) {
-    line3 += "---" + FormatText(para, {p.mPara.mUsrName, ScoutryText(p.mPara.mSSL ? "SCOUTRY_AUTOCREATE_SECSSL"
-                                                                                  : "SCOUTRY_AUTOCREATE_COMMON")});
+    line3 += "---" + FormatText(para,
+                                {p.mPara.mUsrName,
+                                 ScoutryText(p.mPara.mSSL ? "SCOUTRY_AUTOCREATE_SECSSL" : "SCOUTRY_AUTOCREATE_COMMON")},
+                                "sprintf_s failed at line");
   }
   return ScoutryText("SCOUTRY_AUTODISC_OLD") + Flag(p.mEnableOld) + "\n" + ScoutryText("SCOUTRY_AUTODISC_NEW") +
          Flag(p.mEnableNew) + "\n" + line3 + "\n" + ScoutryText("SCOUTRY_AUTOUPLOAD") + Flag(p.mPara.mUpload);
@@ -97,9 +114,9 @@ std::string ScoutryText(const char* key) {
   return t != nullptr ? t : "";
 }
 
-std::string ScoutryResultLine(const std::string& name, bool ok) {
+std::string ScoutryResultLine(const std::string& name, bool ok, const char* failTrace) {
   return FormatText(ScoutryText("SCOUTRY_OPER_RESUTL"),
-                    {name, ScoutryText(ok ? "SCOUTRY_OPER_SUCC" : "SCOUTRY_OPER_FAIL")});
+                    {name, ScoutryText(ok ? "SCOUTRY_OPER_SUCC" : "SCOUTRY_OPER_FAIL")}, failTrace);
 }
 
 int32_t ScoutryCheckCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* name) {
@@ -124,8 +141,17 @@ int32_t WriteScoutryLog(uint32_t userId, uint32_t clientIp, uint32_t cmdCode, co
     Plinth::TEFillLogInfo(info, &view, cmdCode, code);
   }
   const char* name = ZetoGetResString("SCOUTRY_MODULE_NAME");
-  info.SetOperateObject(std::string(name != nullptr ? name : "Scoutry").substr(0, ZetoLogInfo::OBJECT_LEN - 1));
-  info.SetOperateDesc(detail.substr(0, ZetoLogInfo::DESC_LEN - 1));
+  char object[ZetoLogInfo::OBJECT_LEN];
+  if (const errno_t e = memset_s(object, sizeof object, 0, sizeof object); e != EOK)
+    VUDO_util::TETrace("memset_s failed at line 95 errno: %d", e);
+  if (sprintf_s(object, sizeof object, "%s", name != nullptr ? name : "Scoutry") < 0)
+    VUDO_util::TETrace("sprintf_s failed at line 96");
+  info.SetOperateObject(object);
+  std::vector<char> desc(ZetoLogInfo::DESC_LEN);
+  if (const errno_t e = memset_s(desc.data(), desc.size(), 0, desc.size()); e != EOK)
+    VUDO_util::TETrace("memset_s failed at line 101 errno: %d", e);
+  if (sprintf_s(desc.data(), desc.size(), "%s", detail.c_str()) < 0) VUDO_util::TETrace("sprintf_s failed at line 102");
+  info.SetOperateDesc(desc.data());
   info.m_ucResult = result != 0 ? 2 : 0;
   info.m_iErrorCode = result;
   return Plinth::WriteOperationLog(&info, 0) == 1 ? 0 : 2;
@@ -192,8 +218,8 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const int32_t code = NEDectDataMgr::instance().SetUsrPara(p);
   VUDO_util::CfgFillRspRslt(static_cast<unsigned long>(static_cast<uint32_t>(code)), *s->result);
   if (code != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]SetUsrPara fail, err=%d", code);
-  const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_SET_USR_PARAM, SetUsrParamDetail(p),
-                                         code, CurrentRequest(task));
+  const int32_t logged = WriteScoutryLog(LogUser(task, r->userId.Value()), ClientIp(task), SCOUTRY_CMD_SET_USR_PARAM,
+                                         SetUsrParamDetail(p), code, CurrentRequest(task));
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]WriteScoutryLog fail, err=%d", logged);
   ScoutryTrace(2, "[KVTCMD_NEDT_SET_USR_PARAM] exit");
 }
@@ -244,7 +270,7 @@ void OnCreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     return;
   }
   VUDO_util::TETaskContext context(task);
-  const uint32_t userId = LogUser(task);
+  const uint32_t userId = LogUser(task, r->userId.Value());
   context.SetUserID(userId);
   context.SetMissionID(static_cast<long>(r->missionId.Value()));
   code->Set(0);
@@ -307,9 +333,10 @@ void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   std::string detail;
   for (const TransNERecord& rec : records) {
     if (!detail.empty()) detail += "\n";
-    detail += ScoutryResultLine(rec.mName, rc == 0);
+    detail += ScoutryResultLine(rec.mName, rc == 0, "sprintf_s failed at line 964");
   }
-  const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
+  const int32_t logged =
+      WriteScoutryLog(LogUser(task, r->userId.Value()), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_DEL_NERECORD]WriteScoutryLog fail, err=%d", logged);
 }
 

@@ -285,7 +285,7 @@ ScoutryCreateCommandResult RunCreateCommand(const std::vector<uint64_t>& serials
         ++res.failed;
       }
       if (!res.detail.empty()) res.detail += "\n";
-      res.detail += ScoutryResultLine(r.name, r.result == 0);
+      res.detail += ScoutryResultLine(r.name, r.result == 0, "sprintf_s failed at line 879");
     }
     ScoutryTrace(1, "[KVTCMD_NEDT_CREATE_NE]batch %d total req %d sent %d failed %d", static_cast<int>(sizes.size()),
                  static_cast<int>(serials.size()), static_cast<int>(res.sent), static_cast<int>(res.failed));

@@ -77,5 +77,6 @@ ScoutryReportAnswer HandleNEReport(const std::vector<ScoutryNeReport>& reports) 
     }
   }
   ans.result = last;
+  ans.complete = true;
   return ans;
 }

@@ -188,6 +188,7 @@ void OnNEAutoCreate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* r = dynamic_cast<q_scoutry::QAsnReportNEReq*>(req);
   auto* s = dynamic_cast<q_scoutry::QAsnReportNERsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
+  VUDO_util::AsnTrace(r);
   // Reports come from the NE managers: a reported gateway address is where
   // automatic creation logs in with the stored credentials, so nobody else
   // may report NEs.
@@ -196,7 +197,6 @@ void OnNEAutoCreate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     s->erroResult->result.Set(refused);
     return;
   }
-  VUDO_util::AsnTrace(r);
   std::vector<ScoutryNeReport> reports;
   for (unsigned long i = 0; i < r->oReportNeLst.Count(); ++i) {
     const q_scoutry::QAsnNeReportInfo& n = *r->oReportNeLst.At(i);
@@ -221,5 +221,5 @@ void OnNEAutoCreate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
       info->errCode.Set(e.second);
     }
   }
-  VUDO_util::AsnTrace(s);
+  if (a.complete) VUDO_util::AsnTrace(s);
 }
