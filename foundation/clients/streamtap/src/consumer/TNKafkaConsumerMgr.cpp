@@ -245,10 +245,8 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
     for (const TNKafkaTopicEvent& e : batch) ++perTopic[e.m_topic];
     std::set<std::pair<std::string, int>> blocked;  // partitions behind a failed event
     for (TNKafkaTopicEvent& e : batch) {
-      if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) {
-        Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
-        return nullptr;
-      }
+      // A stop within the batch ends the thread before the next event.
+      if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) return nullptr;
       const auto partition = std::make_pair(e.m_topic, e.m_partition);
       if (blocked.count(partition) != 0) {
         held.push_back(std::move(e));
