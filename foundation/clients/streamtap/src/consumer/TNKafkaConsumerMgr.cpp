@@ -55,7 +55,6 @@ void Released(size_t n) {
 // spawn makes its own group), -1 before the first.
 int g_fetchGroup = -1;
 int g_dispatchGroup = -1;
-std::mutex g_startMutex;
 
 // The pause between passes, on the process clock (a manual one in tests).
 void Pause(int seconds) { zeto::SleepFor(std::chrono::seconds(seconds)); }
@@ -87,7 +86,6 @@ KafkaTopicConsumeHandler* TNKafkaConsumerMgr::GetHandlerByTopic(const std::strin
 
 void TNKafkaConsumerMgr::Start() {
   Plinth::Trace("[TNKafkaConsumerMgr::Start] begin");
-  std::lock_guard<std::mutex> lock(g_startMutex);
   if (m_KafkaConsumerRunning.load()) {
     Plinth::Trace("[TNKafkaConsumerMgr::Start] already start");
     return;
