@@ -26,7 +26,7 @@ class CExpatImpl {
   CExpatImpl() = default;
   CExpatImpl(const CExpatImpl&) = delete;
   CExpatImpl& operator=(const CExpatImpl&) = delete;
-  ~CExpatImpl() { Destroy(); }
+  virtual ~CExpatImpl() { Destroy(); }
 
   // Frees any earlier parser and makes a new one with the given encoding
   // (null: the document's own, UTF-8 by default) and namespace separator
@@ -127,3 +127,17 @@ class CExpatImpl {
 };
 
 }  // namespace VUDO_util
+
+// The value of the attribute `name` in an element's attribute list as Expat
+// hands it to a start-element handler (name, value, ..., null); names compare
+// exactly. An empty text when the attribute is absent or the list is null.
+inline const XML_Char* xmlGetAttrValueStr(const XML_Char** attrs, const XML_Char* name) {
+  if (attrs == nullptr || name == nullptr) return "";
+  for (int i = 0; attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
+    const XML_Char* a = attrs[i];
+    const XML_Char* b = name;
+    while (*a != 0 && *a == *b) ++a, ++b;
+    if (*a == *b) return attrs[i + 1];
+  }
+  return "";
+}

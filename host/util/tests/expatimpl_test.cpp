@@ -67,3 +67,30 @@ TEST(ExpatImpl, ErrorsCarryLineAndText) {
 }
 
 }  // namespace
+
+// The attribute look-up of a start-element handler: exact names, the first
+// of a repeated name, an empty text when absent.
+TEST(ExpatImpl, AttributeValueByName) {
+  const XML_Char* attrs[] = {"funcid", "1,2", "FuncId", "3", "x", "", nullptr};
+  const struct {
+    const char* name;
+    std::string value;
+  } cases[] = {{"funcid", "1,2"}, {"FuncId", "3"}, {"x", ""}, {"funci", ""}, {"funcidx", ""}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(c.value, xmlGetAttrValueStr(attrs, c.name)) << c.name;
+  EXPECT_STREQ("", xmlGetAttrValueStr(nullptr, "funcid"));
+  const XML_Char* none[] = {nullptr};
+  EXPECT_STREQ("", xmlGetAttrValueStr(none, "funcid"));
+}
+
+// The wrapper is a polymorphic base: a parser deleted through it frees its
+// Expat parser and runs the derived destructor.
+TEST(ExpatImpl, DeletedThroughTheBase) {
+  static bool derivedGone = false;
+  struct Owned : VUDO_util::CExpatImpl<Owned> {
+    ~Owned() override { derivedGone = true; }
+  };
+  VUDO_util::CExpatImpl<Owned>* p = new Owned;
+  ASSERT_TRUE(static_cast<Owned*>(p)->Create());
+  delete p;
+  EXPECT_TRUE(derivedGone);
+}

@@ -1,6 +1,7 @@
 // The consumer manager against librdkafka's mock cluster, on a manual clock so
 // that each batch is taken when the test advances time: batches ordered and
 // de-duplicated, sync topics, bad payloads, commits, restart.
+#include <ace/OS_NS_sys_time.h>
 #include <ace/Thread_Manager.h>
 #include <gtest/gtest.h>
 
@@ -264,11 +265,16 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   ASSERT_TRUE(mock.Produce("inv", 0, "{\"n\":6}"));
   ASSERT_TRUE(WaitFor([&] { return lines.Count("partition[0] offset[5]") == 1; }, 60));
   ASSERT_TRUE(AdvanceUntil(
-      clock, [&] { return lines.Count("cur thread exit") == 2; }, 60));
+      clock, [&] { return inv->Seen().size() == 11; }, 60));
+  // Both threads end without the clock moving on: the dispatch thread at its
+  // check before the next event (with no exit line), the fetch thread after
+  // its current fetch.
+  ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(60);
+  ASSERT_EQ(0, ACE_Thread_Manager::instance()->wait(&until));
+  EXPECT_EQ(1u, lines.Count("cur thread exit"));
   EXPECT_EQ((std::vector<int>{0, 2, 1, 9, 2, 9, 2, 9, 3, 4, 5}), inv->Seen());
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[4] ret:0"));
   EXPECT_EQ(0u, lines.Count("commit [inv]-[0]-[5]"));
-  ACE_Thread_Manager::instance()->wait();
   CKafkaClient probe(mock.ClientSettings());
   ASSERT_EQ(0, probe.initConsumer({{"group.id", "tap-group"}}));
   for (auto [topic, part, next] :

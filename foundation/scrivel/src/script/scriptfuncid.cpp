@@ -30,12 +30,8 @@ void ScriptItemXMLParser::OnStartElement(const XML_Char* name, const XML_Char** 
                        (m_ulOpCode == SCRIPT_OP_EXPORT || m_ulOpCode == SCRIPT_OP_IMPORT)) ||
                       (std::strcmp(name, "UpgradeOperation") == 0 && m_ulOpCode == SCRIPT_OP_UPGRADE);
   if (!wanted || m_pOut == nullptr) return;
-  const char* value = "";
-  for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
-    if (std::strcmp(attrs[i], "funcid") == 0) value = attrs[i + 1];
-  }
   std::vector<int> numbers;
-  m_bOk = VUDO_util::StrToNumList(value, numbers);
+  m_bOk = VUDO_util::StrToNumList(xmlGetAttrValueStr(attrs, "funcid"), numbers);
   m_pOut->reserve(m_pOut->size() + numbers.size());
   for (int n : numbers) m_pOut->push_back(static_cast<uint64_t>(static_cast<int64_t>(n)));
 }

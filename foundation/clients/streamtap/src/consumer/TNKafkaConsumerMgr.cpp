@@ -55,7 +55,6 @@ void Released(size_t n) {
 // spawn makes its own group), -1 before the first.
 int g_fetchGroup = -1;
 int g_dispatchGroup = -1;
-std::mutex g_startMutex;
 
 // The pause between passes, on the process clock (a manual one in tests).
 void Pause(int seconds) { zeto::SleepFor(std::chrono::seconds(seconds)); }
@@ -87,7 +86,6 @@ KafkaTopicConsumeHandler* TNKafkaConsumerMgr::GetHandlerByTopic(const std::strin
 
 void TNKafkaConsumerMgr::Start() {
   Plinth::Trace("[TNKafkaConsumerMgr::Start] begin");
-  std::lock_guard<std::mutex> lock(g_startMutex);
   if (m_KafkaConsumerRunning.load()) {
     Plinth::Trace("[TNKafkaConsumerMgr::Start] already start");
     return;
@@ -245,10 +243,8 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
     for (const TNKafkaTopicEvent& e : batch) ++perTopic[e.m_topic];
     std::set<std::pair<std::string, int>> blocked;  // partitions behind a failed event
     for (TNKafkaTopicEvent& e : batch) {
-      if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) {
-        Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
-        return nullptr;
-      }
+      // A stop within the batch ends the thread before the next event.
+      if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) return nullptr;
       const auto partition = std::make_pair(e.m_topic, e.m_partition);
       if (blocked.count(partition) != 0) {
         held.push_back(std::move(e));
