@@ -43,7 +43,8 @@ class FiberLangRes {
   // Fills the table from the language file of the installed language.
   static void LoadAll();
   // Adds the pairs of one file (keys already in the table keep their text):
-  // 0, or -1 when the file cannot be opened.
+  // 0, or -1 when the file cannot be opened. The caller holds the table's
+  // mutex where other threads may use the table.
   static int LoadFile(const std::string& path);
   // Puts a text into the table (also over one read from the host).
   static void SetResStr(const std::string& key, const std::string& text);

@@ -12,6 +12,7 @@
 #include "ZetoLineReader.h"
 #include "ZetoOS.h"
 #include "ZetoSingleton.h"
+#include "securec.h"
 
 std::mutex FiberLangRes::s_mutex;
 std::map<std::string, std::string> FiberLangRes::s_table;
@@ -49,6 +50,7 @@ void FiberLangRes::LoadAll() {
     return;
   }
   FiberTrace(3, "[FiberRename]strPathName is :common/inventory/res/");
+  std::lock_guard<std::mutex> lock(s_mutex);
   LoadFile(root + "common/inventory/res/" + msg->getLanguage() + "/fiber.txt");
 }
 
@@ -60,16 +62,15 @@ int FiberLangRes::LoadFile(const std::string& path) {
   }
   char key[kLineBuffer];
   char text[kLineBuffer];
-  {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    for (;;) {
-      memset(key, 0, sizeof key);
-      memset(text, 0, sizeof text);
-      const int rc = ZetoGetLine(file, key, kLineBuffer, text, kLineBuffer);
-      if (rc == 2) continue;
-      if (rc != 1) break;
-      s_table.emplace(key, text);  // the first line of a key wins
-    }
+  for (;;) {
+    errno_t cleared = memset_s(key, sizeof key, 0, sizeof key);
+    if (cleared != EOK) FiberTrace(1, "memset_s failed at line 97 errno: %d", static_cast<int>(cleared));
+    cleared = memset_s(text, sizeof text, 0, sizeof text);
+    if (cleared != EOK) FiberTrace(1, "memset_s failed at line 98 errno: %d", static_cast<int>(cleared));
+    const int rc = ZetoGetLine(file, key, kLineBuffer, text, kLineBuffer);
+    if (rc == 2) continue;
+    if (rc != 1) break;
+    s_table.emplace(key, text);  // the first line of a key wins
   }
   FiberTrace(3, "[FiberRename]load file success!");
   fclose(file);
