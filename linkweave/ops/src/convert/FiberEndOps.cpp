@@ -33,17 +33,6 @@ int SignedValue(unsigned int v) { return static_cast<int>(v); }
 
 // ---- port indexes --------------------------------------------------------------
 
-uint32_t QAsnPortIndex2TNCPPortIndex(const qcommon::QAsnPortIndex* msg, TNCPPortIndex& index) {
-  if (msg == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
-  index.m_ulNeID = static_cast<unsigned long>(msg->neID.Value());
-  index.m_ulSlotID = static_cast<unsigned long>(msg->slotID.Value());
-  index.m_ulPortID = static_cast<unsigned long>(msg->portID.Value());
-  index.m_iShelfID = msg->shelfID.get() != nullptr ? static_cast<int>(msg->shelfID.get()->Value()) : -1;
-  index.m_iSubSlotID = msg->subSlotID.get() != nullptr ? static_cast<int>(msg->subSlotID.get()->Value()) : -1;
-  index.m_strCliName = msg->cliname.get() != nullptr ? msg->cliname.get()->str() : std::string();
-  return 0;
-}
-
 void AsnFiberPortInfo2TNCPPortIndex(const asnfiber::AsnFiberPortInfo& msg, TNCPPortIndex& index) {
   index.m_ulNeID = static_cast<unsigned long>(msg.neId.Value());
   index.m_ulSlotID = static_cast<unsigned long>(msg.slotId.Value());
