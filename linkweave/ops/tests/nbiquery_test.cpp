@@ -180,7 +180,7 @@ TEST_P(NbiQueries, FibresBetweenNEPairs) {
   }
   // A read of the fibre table: answered whatever the token.
   long ret = -1;
-  EXPECT_EQ((std::vector<std::string>{"1,2: 1>2/p1"}), Between({{0x300001, 0x300002}}, ret, "not-a-token"));
+  EXPECT_EQ((std::vector<std::string>{"1,2: 1>2/p1 2>1/p2"}), Between({{0x300001, 0x300002}}, ret, "not-a-token"));
   EXPECT_EQ(0, ret);
 }
 
