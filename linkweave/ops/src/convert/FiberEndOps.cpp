@@ -131,9 +131,7 @@ void GetPortTypeFromFdn(std::string& fdn, int& portType) {
 // ---- port status and link state ------------------------------------------------
 
 void updatePortStatus(TNCPPort& src, TNCPPort& snk) {
-  uint64_t version = FIBERINVENTACCESS_IF_VERSION;
-  auto* itf = dynamic_cast<FiberInventAccessIF*>(
-      ModuleMgr::Instance()->GetModuleInterface("FiberInventAccess", "FiberInventAccessIF", &version));
+  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
   if (itf == nullptr) {
     FiberTrace(1, "Failed to get the pointer of fiberInvtIf!");
     return;
