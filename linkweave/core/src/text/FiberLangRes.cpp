@@ -11,9 +11,10 @@
 #include "VUDOTrace.h"
 #include "ZetoLineReader.h"
 #include "ZetoOS.h"
-#include "ZetoSingleton.h"
+#include "ZetoStaticLockOnce.h"
 #include "securec.h"
 
+FiberLangRes* FiberLangRes::s_instance = nullptr;
 std::mutex FiberLangRes::s_mutex;
 std::map<std::string, std::string> FiberLangRes::s_table;
 
@@ -21,24 +22,19 @@ namespace {
 
 constexpr int kLineBuffer = 1024;
 
-// Whether the table was filled from the language file.
-std::mutex g_loadMutex;
-bool g_loaded = false;
-
-// Fills the table once. A second thread waits until the first has filled it.
-void EnsureLoaded() {
-  std::lock_guard<std::mutex> lock(g_loadMutex);
-  if (g_loaded) return;
-  g_loaded = true;
-  FiberLangRes::LoadAll();
-}
-
 }  // namespace
 
+FiberLangRes::FiberLangRes() { LoadAll(); }
+
+FiberLangRes::~FiberLangRes() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  std::map<std::string, std::string>().swap(s_table);
+}
+
+// A second thread asking at the same time waits on the lock until the first
+// has made and filled the table.
 FiberLangRes* FiberLangRes::Instance() {
-  FiberLangRes* table = ZetoLeaked<FiberLangRes>([] { return new FiberLangRes(); });
-  EnsureLoaded();
-  return table;
+  return ZetoMakeUnderStaticLock(s_instance, [] { return new FiberLangRes(); });
 }
 
 void FiberLangRes::LoadAll() {
@@ -78,7 +74,7 @@ int FiberLangRes::LoadFile(const std::string& path) {
 }
 
 std::string FiberLangRes::GetResStr(const std::string& key) {
-  EnsureLoaded();
+  if (Instance() == nullptr) return std::string();
   std::lock_guard<std::mutex> lock(s_mutex);
   auto it = s_table.find(key);
   return it != s_table.end() ? it->second : std::string();
@@ -95,12 +91,14 @@ void FiberLangRes::Clear() {
 }
 
 int FiberLangRes::Release() {
-  {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    std::map<std::string, std::string>().swap(s_table);
+  if (__atomic_load_n(&s_instance, __ATOMIC_ACQUIRE) == nullptr) return 0;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return -1;
+  const int locked = lock->acquire();
+  if (locked != 0) return locked;
+  if (FiberLangRes* table = __atomic_load_n(&s_instance, __ATOMIC_RELAXED)) {
+    delete table;
+    __atomic_store_n(&s_instance, static_cast<FiberLangRes*>(nullptr), __ATOMIC_RELEASE);
   }
-  // The next look-up reads the language file again.
-  std::lock_guard<std::mutex> lock(g_loadMutex);
-  g_loaded = false;
-  return 0;
+  return lock->release();
 }
