@@ -127,7 +127,9 @@ TEST(FiberConvert, PortIndexesAndFibreEnds) {
   ASSERT_EQ(0u, QAsnPortIndexList2TNCPPortIndexList(&list, out));
   ASSERT_EQ(3u, out.size());
   EXPECT_EQ(TNCPPortIndex(0, 0x300001, -1, 4, -1, 7), out.front());
-  EXPECT_EQ(TNCPPortIndex(0x3E0001, 0x300002, 3, 5, 2, 8, "x"), *std::next(out.begin()));
+  // The ONE id of the message is not taken.
+  EXPECT_EQ(TNCPPortIndex(0, 0x300002, 3, 5, 2, 8, "x"), *std::next(out.begin()));
+  EXPECT_EQ(0u, std::next(out.begin())->m_ulOneID);
   EXPECT_EQ(TNCPPortIndex(0, 0x300003, 0, 6, 0, 9), out.back());
 }
 

@@ -105,6 +105,11 @@ TEST(FiberLangRes, TheInstalledLanguageFileIsReadAtTheFirstLookUp) {
   std::remove(LanguageFile().c_str());
   FiberLangRes::Release();
   EXPECT_EQ("", FiberLangRes::GetResStr("FIBER_NAME_RES"));
+  // Released twice: the second finds no table.
+  EXPECT_EQ(0, FiberLangRes::Release());
+  EXPECT_EQ(0, FiberLangRes::Release());
+  // The first use after a release makes a new table.
+  ASSERT_NE(nullptr, FiberLangRes::Instance());
   FiberLangRes::Release();
 }
 

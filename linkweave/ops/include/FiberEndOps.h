@@ -28,9 +28,6 @@ class AsnFiberPortInfo;
 class FAsnFiberAZInfo;
 }  // namespace asnfiber
 
-// NE, slot, port, shelf and sub-slot (-1 when absent), CLI name; the ONE id
-// is not set. 0x42008101 for null.
-uint32_t QAsnPortIndex2TNCPPortIndex(const qcommon::QAsnPortIndex* msg, ns_utilmib::TNCPPortIndex& index);
 void AsnFiberPortInfo2TNCPPortIndex(const asnfiber::AsnFiberPortInfo& msg, ns_utilmib::TNCPPortIndex& index);
 // One end of a client fibre as a port index message: ONE, NE, slot and port;
 // shelf, sub-slot and CLI name only when the end has them.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "AsnFiberRecord.h"
+#include "FiberConvert.h"
 #include "FiberEndOps.h"
 #include "FiberErrors.h"
 #include "FiberPort.h"

@@ -1,7 +1,7 @@
 // Northbound fibre queries sent to this process with a token: the filtered
 // query in the inventory form (no filter: every fibre; optional port members
 // only when set), the fibres between NE pairs (own direction, one entry per
-// asked pair that has fibres, a refused caller), and the fibre-data sync
+// asked pair that has fibres, any caller), and the fibre-data sync
 // request posting event 0x29000 with its three values (both back ends).
 #include <gtest/gtest.h>
 
@@ -178,9 +178,10 @@ TEST_P(NbiQueries, FibresBetweenNEPairs) {
     EXPECT_EQ(c.want, Between(c.pairs, ret, m_token));
     EXPECT_EQ(0, ret);
   }
+  // A read of the fibre table: answered whatever the token.
   long ret = -1;
-  EXPECT_TRUE(Between({{0x300001, 0x300002}}, ret, "not-a-token").empty());
-  EXPECT_EQ(0x42000030, ret);
+  EXPECT_EQ((std::vector<std::string>{"1,2: 1>2/p1 2>1/p2"}), Between({{0x300001, 0x300002}}, ret, "not-a-token"));
+  EXPECT_EQ(0, ret);
 }
 
 TEST_P(NbiQueries, SyncRequestPostsTheEvent) {

@@ -73,13 +73,16 @@ void Linkweave2QAsnFiberInfo(const ns_utilmib::TELinkweave& fiber, qinventoryfib
 // A port index as a message member: shelf and sub-slot only when not -1.
 void TNCPPortIndex2QAsnPortIndex(const ns_utilmib::TNCPPortIndex& index, unsigned long oneId,
                                  qcommon::QAsnPortIndex& msg);
-void QAsnPortIndex2TNCPPortIndex(const qcommon::QAsnPortIndex& msg, ns_utilmib::TNCPPortIndex& index);
+// NE, slot, port, shelf and sub-slot (-1 when absent), CLI name; the ONE id
+// is not set. 0x42008101 for null.
+uint32_t QAsnPortIndex2TNCPPortIndex(const qcommon::QAsnPortIndex* msg, ns_utilmib::TNCPPortIndex& index);
 // A port FDN as a message member: the FDN, its object class and the NE.
 void FillUniResID(const std::string& fdn, long neId, qcommon::QAsnUniResID& id);
 // shelfId and subSlotID only when not -1, cliName only when not empty; oneID
 // untouched.
 void TNCPPortIndex2AsnFiberPortInfo(const ns_utilmib::TNCPPortIndex& index, asnfiber::AsnFiberPortInfo& msg);
-// The elements up to the end or the first empty one (output emptied first).
+// The elements up to the end or the first empty one (output emptied first),
+// each through QAsnPortIndex2TNCPPortIndex (no ONE id); its first error ends it.
 // 0x42008101 without a list.
 unsigned int QAsnPortIndexList2TNCPPortIndexList(const qcommon::QAsnPortIndexList* list,
                                                  std::list<ns_utilmib::TNCPPortIndex>& out);

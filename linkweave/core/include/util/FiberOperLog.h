@@ -37,22 +37,29 @@ std::string Tm2UTCStr(const tm& utc);
 // lines; the first line of a key wins).
 class FiberLangRes {
  public:
+  // "" also when there is no table.
   static std::string GetResStr(const std::string& key);
-  // The table, filled from the language file on first use.
+  // The table, made and filled from the language file on first use under the
+  // host's static-object lock; null when that lock cannot be taken.
   static FiberLangRes* Instance();
   // Fills the table from the language file of the installed language.
   static void LoadAll();
   // Adds the pairs of one file (keys already in the table keep their text):
-  // 0, or -1 when the file cannot be opened.
+  // 0, or -1 when the file cannot be opened. The caller holds the table's
+  // mutex where other threads may use the table.
   static int LoadFile(const std::string& path);
   // Puts a text into the table (also over one read from the host).
   static void SetResStr(const std::string& key, const std::string& text);
   static void Clear();
-  // Releases the table at module shutdown: its texts go, and the next look-up
-  // reads them afresh from the resource files. 0 (also when already released).
+  // Releases the table at module shutdown, under the static-object lock: its
+  // texts go, and the next look-up makes and fills a new one. 0 when there is
+  // none; else the lock's result when it cannot be taken, or the unlock's.
   static int Release();
 
  private:
+  FiberLangRes();  // fills the table (LoadAll)
+  ~FiberLangRes();  // empties it
+  static FiberLangRes* s_instance;
   static std::mutex s_mutex;
   static std::map<std::string, std::string> s_table;
 };

@@ -80,14 +80,15 @@ void TNCPPortIndex2QAsnPortIndex(const TNCPPortIndex& index, unsigned long oneId
   if (!index.m_strCliName.empty()) *msg.cliname.GetOrCreate() = index.m_strCliName;
 }
 
-void QAsnPortIndex2TNCPPortIndex(const qcommon::QAsnPortIndex& msg, TNCPPortIndex& index) {
-  index.m_ulOneID = static_cast<unsigned long>(msg.oneID.Value());
-  index.m_ulNeID = static_cast<unsigned long>(msg.neID.Value());
-  index.m_ulSlotID = static_cast<unsigned long>(msg.slotID.Value());
-  index.m_ulPortID = static_cast<unsigned long>(msg.portID.Value());
-  index.m_iShelfID = msg.shelfID.get() != nullptr ? msg.shelfID.get()->Value() : -1;
-  index.m_iSubSlotID = msg.subSlotID.get() != nullptr ? msg.subSlotID.get()->Value() : -1;
-  index.m_strCliName = msg.cliname.get() != nullptr ? msg.cliname.get()->str() : std::string();
+uint32_t QAsnPortIndex2TNCPPortIndex(const qcommon::QAsnPortIndex* msg, TNCPPortIndex& index) {
+  if (msg == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
+  index.m_ulNeID = static_cast<unsigned long>(msg->neID.Value());
+  index.m_ulSlotID = static_cast<unsigned long>(msg->slotID.Value());
+  index.m_ulPortID = static_cast<unsigned long>(msg->portID.Value());
+  index.m_iShelfID = msg->shelfID.get() != nullptr ? static_cast<int>(msg->shelfID.get()->Value()) : -1;
+  index.m_iSubSlotID = msg->subSlotID.get() != nullptr ? static_cast<int>(msg->subSlotID.get()->Value()) : -1;
+  index.m_strCliName = msg->cliname.get() != nullptr ? msg->cliname.get()->str() : std::string();
+  return 0;
 }
 
 void TNCPPortIndex2AsnFiberPortInfo(const TNCPPortIndex& index, asnfiber::AsnFiberPortInfo& msg) {
@@ -105,7 +106,8 @@ unsigned int QAsnPortIndexList2TNCPPortIndexList(const qcommon::QAsnPortIndexLis
   if (list == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
   for (AsnListNode* n = list->FirstNode(); n != nullptr && n->data != nullptr; n = n->next) {
     TNCPPortIndex index;
-    QAsnPortIndex2TNCPPortIndex(*static_cast<const qcommon::QAsnPortIndex*>(n->data), index);
+    if (const uint32_t rc = QAsnPortIndex2TNCPPortIndex(static_cast<const qcommon::QAsnPortIndex*>(n->data), index))
+      return rc;
     out.push_back(index);
   }
   return 0;

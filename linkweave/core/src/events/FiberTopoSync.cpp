@@ -18,7 +18,6 @@
 #include "LocationInfo.h"
 #include "LogGlobal.h"
 #include "LogProcess.h"
-#include "ModuleMgr.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTrace.h"
@@ -39,12 +38,6 @@ bool ShownInTopo(const TELinkweave& f) {
   if (f.m_llSrcNeID == f.m_llSnkNeID) return false;
   if (f.m_llSrcOneID != 0 && f.m_llSrcOneID == f.m_llSnkOneID) return false;
   return true;
-}
-
-FiberInventAccessIF* InventAccess() {
-  uint64_t version = FIBERINVENTACCESS_IF_VERSION;
-  return dynamic_cast<FiberInventAccessIF*>(
-      ModuleMgr::Instance()->GetModuleInterface("FiberInventAccess", "FiberInventAccessIF", &version));
 }
 
 // The link record of a fibre for the topology (the end texts stay empty).
@@ -198,7 +191,7 @@ uint32_t FiberNotifyTopo::syncTopoLink() {
     FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]getFibersNotinTopo error=%d", static_cast<int>(rc));
     return FIBER_ERR_DB;
   }
-  FiberInventAccessIF* inv = InventAccess();
+  FiberInventAccessIF* inv = TNFiberAdapter::GetFiberInvtIf();
   if (inv == nullptr) {
     FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]get fiberInvtIf null,err=%d",
                static_cast<int>(FIBER_ERR_NO_INVENT_ACCESS));

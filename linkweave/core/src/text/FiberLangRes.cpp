@@ -11,8 +11,10 @@
 #include "VUDOTrace.h"
 #include "ZetoLineReader.h"
 #include "ZetoOS.h"
-#include "ZetoSingleton.h"
+#include "ZetoStaticLockOnce.h"
+#include "securec.h"
 
+FiberLangRes* FiberLangRes::s_instance = nullptr;
 std::mutex FiberLangRes::s_mutex;
 std::map<std::string, std::string> FiberLangRes::s_table;
 
@@ -20,24 +22,19 @@ namespace {
 
 constexpr int kLineBuffer = 1024;
 
-// Whether the table was filled from the language file.
-std::mutex g_loadMutex;
-bool g_loaded = false;
-
-// Fills the table once. A second thread waits until the first has filled it.
-void EnsureLoaded() {
-  std::lock_guard<std::mutex> lock(g_loadMutex);
-  if (g_loaded) return;
-  g_loaded = true;
-  FiberLangRes::LoadAll();
-}
-
 }  // namespace
 
+FiberLangRes::FiberLangRes() { LoadAll(); }
+
+FiberLangRes::~FiberLangRes() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  std::map<std::string, std::string>().swap(s_table);
+}
+
+// A second thread asking at the same time waits on the lock until the first
+// has made and filled the table.
 FiberLangRes* FiberLangRes::Instance() {
-  FiberLangRes* table = ZetoLeaked<FiberLangRes>([] { return new FiberLangRes(); });
-  EnsureLoaded();
-  return table;
+  return ZetoMakeUnderStaticLock(s_instance, [] { return new FiberLangRes(); });
 }
 
 void FiberLangRes::LoadAll() {
@@ -49,6 +46,7 @@ void FiberLangRes::LoadAll() {
     return;
   }
   FiberTrace(3, "[FiberRename]strPathName is :common/inventory/res/");
+  std::lock_guard<std::mutex> lock(s_mutex);
   LoadFile(root + "common/inventory/res/" + msg->getLanguage() + "/fiber.txt");
 }
 
@@ -60,16 +58,15 @@ int FiberLangRes::LoadFile(const std::string& path) {
   }
   char key[kLineBuffer];
   char text[kLineBuffer];
-  {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    for (;;) {
-      memset(key, 0, sizeof key);
-      memset(text, 0, sizeof text);
-      const int rc = ZetoGetLine(file, key, kLineBuffer, text, kLineBuffer);
-      if (rc == 2) continue;
-      if (rc != 1) break;
-      s_table.emplace(key, text);  // the first line of a key wins
-    }
+  for (;;) {
+    errno_t cleared = memset_s(key, sizeof key, 0, sizeof key);
+    if (cleared != EOK) FiberTrace(1, "memset_s failed at line 97 errno: %d", static_cast<int>(cleared));
+    cleared = memset_s(text, sizeof text, 0, sizeof text);
+    if (cleared != EOK) FiberTrace(1, "memset_s failed at line 98 errno: %d", static_cast<int>(cleared));
+    const int rc = ZetoGetLine(file, key, kLineBuffer, text, kLineBuffer);
+    if (rc == 2) continue;
+    if (rc != 1) break;
+    s_table.emplace(key, text);  // the first line of a key wins
   }
   FiberTrace(3, "[FiberRename]load file success!");
   fclose(file);
@@ -77,7 +74,7 @@ int FiberLangRes::LoadFile(const std::string& path) {
 }
 
 std::string FiberLangRes::GetResStr(const std::string& key) {
-  EnsureLoaded();
+  if (Instance() == nullptr) return std::string();
   std::lock_guard<std::mutex> lock(s_mutex);
   auto it = s_table.find(key);
   return it != s_table.end() ? it->second : std::string();
@@ -94,12 +91,14 @@ void FiberLangRes::Clear() {
 }
 
 int FiberLangRes::Release() {
-  {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    std::map<std::string, std::string>().swap(s_table);
+  if (__atomic_load_n(&s_instance, __ATOMIC_ACQUIRE) == nullptr) return 0;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return -1;
+  const int locked = lock->acquire();
+  if (locked != 0) return locked;
+  if (FiberLangRes* table = __atomic_load_n(&s_instance, __ATOMIC_RELAXED)) {
+    delete table;
+    __atomic_store_n(&s_instance, static_cast<FiberLangRes*>(nullptr), __ATOMIC_RELEASE);
   }
-  // The next look-up reads the language file again.
-  std::lock_guard<std::mutex> lock(g_loadMutex);
-  g_loaded = false;
-  return 0;
+  return lock->release();
 }

@@ -19,6 +19,7 @@ TEFiberLog::TEFiberLog(const TNCPPortIndex& src, const TNCPPortIndex& snk, const
     return;
   }
   BuildObjName(fiberName, srcName, snkName);
+  FiberTrace(3, "[TEFiberLog] %s", m_strObjName.c_str());
 }
 
 TEFiberLog::TEFiberLog(uint64_t srcNe, int srcSlot, int srcShelf, uint64_t srcPort, uint64_t snkNe, int snkSlot,
@@ -33,6 +34,7 @@ TEFiberLog::TEFiberLog(uint64_t srcNe, int srcSlot, int srcShelf, uint64_t srcPo
   }
   m_strModuleName = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
   BuildObjName(fiberName, srcName, snkName);
+  FiberTrace(3, "[TEFiberLog] %s", m_strObjName.c_str());
 }
 
 TEFiberLog::TEFiberLog(const std::string& objName) {
@@ -44,7 +46,6 @@ void TEFiberLog::BuildObjName(const std::string& fiberName, const std::string& s
   m_strObjName = FiberLangRes::GetResStr("FIBER_NAME_RES") + fiberName + ", " +
                  FiberLangRes::GetResStr("FIBER_SRC_RES") + "[" + src + "], " +
                  FiberLangRes::GetResStr("FIBER_SNK_RES") + "[" + snk + "]";
-  FiberTrace(3, "[TEFiberLog] %s", m_strObjName.c_str());
 }
 
 unsigned int TEFiberLog::GetPortFullNameStr(const TNCPPortIndex& port, std::string& out, const std::string& remark,

@@ -24,6 +24,7 @@
 #include "ZetoErrorCode.h"
 #include "ZetoLogInfo.h"
 #include "facade/FiberSharedHelpers.h"
+#include "securec.h"
 
 using ns_utilmib::TELinkweave;
 
@@ -53,8 +54,12 @@ int WriteBatchEntry(const TEFiberOperLogInfo& e) {
   r.m_uiUserID = e.m_uiFirstID;
   r.m_uiClientIP = e.m_uiSecondID;
   r.m_iCmdID = static_cast<int32_t>(e.m_ulCmdCode & 0xFFFFFFFFu);
-  r.SetOperateObject(e.m_strObject.substr(0, ZetoLogInfo::OBJECT_LEN - 1));
-  r.SetOperateDesc(e.m_strDesc.substr(0, kPiece));
+  const std::string object = e.m_strObject.substr(0, ZetoLogInfo::OBJECT_LEN - 1);
+  int n = snprintf_s(r.OperateObject, ZetoLogInfo::OBJECT_LEN, ZetoLogInfo::OBJECT_LEN - 1, "%s", object.c_str());
+  if (n < 0) FiberTrace(1, "TEFiberBatchLog::addOperation snprintf_s OperateObject failed: %d", n);
+  const std::string desc = e.m_strDesc.substr(0, kPiece);
+  n = snprintf_s(r.OperateDesc, ZetoLogInfo::DESC_LEN, ZetoLogInfo::DESC_LEN - 1, "%s", desc.c_str());
+  if (n < 0) FiberTrace(1, "TEFiberBatchLog::addOperation snprintf_s OperateDesc failed: %d", n);
   r.m_iErrorCode = static_cast<int32_t>(e.m_uiResult);
   r.m_ucResult = e.m_uiResult == 0 ? 0 : e.m_uiResult == kSomeItemsFailed ? 1 : 2;
   r.m_ucObjTypeID = 201;

@@ -14,9 +14,9 @@
 #include "FiberRestCheck.h"
 #include "HostInvRecords.h"
 #include "JsonUtils.h"
-#include "ModuleMgr.h"
 #include "SatchelRestCaller.h"
 #include "StrUID.h"
+#include "TNFiberAdapter.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRestCaller.h"
 
@@ -109,9 +109,7 @@ bool CheckDomainRight(const Poco::Net::HTTPServerRequest& request, const std::li
 }
 
 int GetNEInfoByNEID(const std::list<unsigned long>& neIds, std::list<TNNEInfo>& nes) {
-  uint64_t version = FIBERINVENTACCESS_IF_VERSION;
-  auto* itf = dynamic_cast<FiberInventAccessIF*>(
-      ModuleMgr::Instance()->GetModuleInterface("FiberInventAccess", "FiberInventAccessIF", &version));
+  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
   if (itf == nullptr) {
     FiberTrace(1, "Failed to get the pointer of fiberInvtIf!");
     return -1;

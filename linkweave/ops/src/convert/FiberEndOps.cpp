@@ -33,17 +33,6 @@ int SignedValue(unsigned int v) { return static_cast<int>(v); }
 
 // ---- port indexes --------------------------------------------------------------
 
-uint32_t QAsnPortIndex2TNCPPortIndex(const qcommon::QAsnPortIndex* msg, TNCPPortIndex& index) {
-  if (msg == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
-  index.m_ulNeID = static_cast<unsigned long>(msg->neID.Value());
-  index.m_ulSlotID = static_cast<unsigned long>(msg->slotID.Value());
-  index.m_ulPortID = static_cast<unsigned long>(msg->portID.Value());
-  index.m_iShelfID = msg->shelfID.get() != nullptr ? static_cast<int>(msg->shelfID.get()->Value()) : -1;
-  index.m_iSubSlotID = msg->subSlotID.get() != nullptr ? static_cast<int>(msg->subSlotID.get()->Value()) : -1;
-  index.m_strCliName = msg->cliname.get() != nullptr ? msg->cliname.get()->str() : std::string();
-  return 0;
-}
-
 void AsnFiberPortInfo2TNCPPortIndex(const asnfiber::AsnFiberPortInfo& msg, TNCPPortIndex& index) {
   index.m_ulNeID = static_cast<unsigned long>(msg.neId.Value());
   index.m_ulSlotID = static_cast<unsigned long>(msg.slotId.Value());
@@ -142,9 +131,7 @@ void GetPortTypeFromFdn(std::string& fdn, int& portType) {
 // ---- port status and link state ------------------------------------------------
 
 void updatePortStatus(TNCPPort& src, TNCPPort& snk) {
-  uint64_t version = FIBERINVENTACCESS_IF_VERSION;
-  auto* itf = dynamic_cast<FiberInventAccessIF*>(
-      ModuleMgr::Instance()->GetModuleInterface("FiberInventAccess", "FiberInventAccessIF", &version));
+  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
   if (itf == nullptr) {
     FiberTrace(1, "Failed to get the pointer of fiberInvtIf!");
     return;

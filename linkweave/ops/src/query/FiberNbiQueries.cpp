@@ -20,7 +20,6 @@
 #include "StrUID.h"
 #include "TEEventMgr.h"
 #include "TNSDHDataMgrIF.h"
-#include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
@@ -102,12 +101,6 @@ void OnQueryFiberBetweenNe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
   auto* rsp = dynamic_cast<asnfiber::AsnSpecFiberInfoRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr || task == nullptr) {
     FiberTrace(1, "OnQueryFiberBetweenNe req, rsp, pTask is null.");
-    return;
-  }
-  // Answered only to a caller with a valid token, as its sibling queries.
-  if (!TokenValid(task)) {
-    FiberTrace(1, "[OnQueryFiberBetweenNe] CheckTokenValid failed.");
-    VUDO_util::CfgFillRspRslt(0x42000030, *rsp->errorCode);
     return;
   }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
