@@ -1,11 +1,11 @@
 #include "RestGroup.h"
 
+#include <ace/Guard_T.h>
+#include <ace/RW_Thread_Mutex.h>
 #include <json/json.h>
 
 #include <cstdlib>
 #include <list>
-#include <mutex>
-#include <shared_mutex>
 
 #include "HttpMsgOper.h"
 #include "HttpMsgTypes.h"
@@ -21,14 +21,12 @@ namespace {
 using GroupMap = std::map<int, std::map<int, std::string>>;
 const int kBadRestAnswer = 0x0B00001A;
 
-std::shared_mutex& Lock() {
-  static std::shared_mutex m;
-  return m;
-}
-GroupMap& InUse() {
-  static GroupMap g;
-  return g;
-}
+// The map in use and its guard, both made at library load.
+ACE_RW_Thread_Mutex g_lock;
+GroupMap g_inUse;
+
+ACE_RW_Thread_Mutex& Lock() { return g_lock; }
+GroupMap& InUse() { return g_inUse; }
 
 void Err(unsigned int code, const std::string& text) {
   LogProcess::Error(code, text, LocationInfo("restgroup", "LoadZetoMRBRestGroup", 0));
@@ -101,7 +99,7 @@ int LoadMRBRestGroup() {
   int rc = LoadZetoMRBRestGroup(fresh);
   if (rc != 0) return rc;
   {
-    std::unique_lock<std::shared_mutex> w(Lock());
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> w(Lock());
     msgdetail::Trace("LoadMRBRestGroup OK: old proc size = %d", static_cast<int>(InUse().size()));
     InUse().swap(fresh);
     msgdetail::Trace("LoadMRBRestGroup OK: new proc size = %d", static_cast<int>(InUse().size()));
@@ -114,13 +112,13 @@ int LoadMRBRestGroup() {
 int GetRestGroupByMRBProcHandle(int procId, int procHandle, std::map<int, std::map<int, std::string>>& groups) {
   if (procId == 0) {
     int rc = LoadMRBRestGroup();
-    std::shared_lock<std::shared_mutex> r(Lock());
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> r(Lock());
     groups = InUse();
     return rc;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     {
-      std::shared_lock<std::shared_mutex> r(Lock());
+      ACE_Read_Guard<ACE_RW_Thread_Mutex> r(Lock());
       auto p = InUse().find(procId);
       if (p != InUse().end()) {
         if (procHandle == 0 && !p->second.empty()) {
