@@ -30,7 +30,8 @@ long Str2BigInt(const char* text) { return text == nullptr ? 0 : static_cast<lon
 
 namespace {
 
-bool Append(TELangResMgrBase* res, const char* key, int code, std::string& out, bool trimA, int line) {
+bool Append(TELangResMgrBase* res, const char* key, int code, std::string& out, bool trimA, int line,
+            const char* formatFailed) {
   if (res == nullptr) {
     GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s", "appendres", line,
                                       "TE_RETURN_ERRORCODE_IF_NOT_TRUE: pRes != NULL");
@@ -39,8 +40,10 @@ bool Append(TELangResMgrBase* res, const char* key, int code, std::string& out, 
   std::string k = key != nullptr ? key : "";
   if (code >= 0) {
     char hex[16];
-    std::snprintf(hex, sizeof(hex), "%X", static_cast<unsigned>(code));
-    k += hex;
+    if (std::snprintf(hex, sizeof(hex), "%X", static_cast<unsigned>(code)) < 0)
+      Plinth::Trace("%s", formatFailed);
+    else
+      k += hex;
   }
   std::string text = res->GetResourceStr(k);
   if (text.empty()) return false;
@@ -62,13 +65,13 @@ std::string Header(TELangResMgrBase* res, int number) {
 }  // namespace
 
 bool AppendRes(TELangResMgrBase* res, const char* key, int code, std::string& out) {
-  return Append(res, key, code, out, false, __LINE__);
+  return Append(res, key, code, out, false, __LINE__, "sprintf_s failed at line 200");
 }
 bool AppendRes(const char* key, int code, std::string& out) {
   return AppendRes(TELangResMgr::Instance(), key, code, out);
 }
 bool AppendResAndTrimAChar(TELangResMgrBase* res, const char* key, int code, std::string& out) {
-  return Append(res, key, code, out, true, __LINE__);
+  return Append(res, key, code, out, true, __LINE__, "sprintf_s failed at line 237");
 }
 bool AppendResAndTrimAChar(const char* key, int code, std::string& out) {
   return AppendResAndTrimAChar(TELangResMgr::Instance(), key, code, out);
