@@ -1,4 +1,6 @@
+#include <cctype>
 #include <cinttypes>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,10 +54,36 @@ bool Append(TELangResMgrBase* res, const char* key, int code, std::string& out, 
   return true;
 }
 
-// The numbered note: the "%d" of the resource text becomes the number; the
-// rest of the text is taken as it stands.
+// Whether the text is a printf format whose only conversion is one int
+// conversion (flags, width and precision allowed; "%%" stands for "%").
+bool IsOneIntFormat(const std::string& f) {
+  int conversions = 0;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') continue;
+    if (++i < f.size() && f[i] == '%') continue;
+    while (i < f.size() && std::strchr("-+ #0", f[i]) != nullptr) ++i;
+    while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
+    if (i < f.size() && f[i] == '.') {
+      ++i;
+      while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
+    }
+    if (i >= f.size() || std::strchr("dioxXuc", f[i]) == nullptr) return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+// The numbered note: the resource text "NOTE" formatted with the number, at
+// most 240 characters. A text that is not a format of one int conversion is
+// not handed to the formatter: its first "%d" becomes the number and the
+// rest is taken as it stands.
 std::string Header(TELangResMgrBase* res, int number) {
   std::string fmt = res->GetResourceStr("NOTE");
+  if (IsOneIntFormat(fmt)) {
+    char buf[241] = {0};
+    if (std::snprintf(buf, sizeof(buf), fmt.c_str(), number) < 0) Plinth::Trace("snprintf_s failed at line 321");
+    return buf;
+  }
   const size_t at = fmt.find("%d");
   if (at != std::string::npos) fmt.replace(at, 2, std::to_string(number));
   if (fmt.size() > 240) fmt.resize(240);
