@@ -502,8 +502,8 @@ TEST(ResText, DivisionIntoNumberedNotes) {
     const char* text;
     const char* head;
   };
-  for (const Note& n : {Note{"Note %03d%%:", "Note 001%:"}, Note{"[%-3d]", "[1  ]"}, Note{"%d/%s", "1/%s"},
-                        Note{"none", "none"}}) {
+  for (const Note& n :
+       {Note{"Note %03d%%:", "Note 001%:"}, Note{"[%-3d]", "[1  ]"}, Note{"%d/%s", "1/%s"}, Note{"none", "none"}}) {
     res.texts = {{"NOTE", n.text}};
     pieces.clear();
     DivisionStr(&res, ";", shortText, pieces);

@@ -28,8 +28,9 @@ GroupMap g_inUse;
 ACE_RW_Thread_Mutex& Lock() { return g_lock; }
 GroupMap& InUse() { return g_inUse; }
 
-void Err(unsigned int code, const std::string& text) {
-  LogProcess::Error(code, text, LocationInfo("restgroup", "LoadZetoMRBRestGroup", 0));
+// An error line of the load, located at the line that writes it.
+void Err(unsigned int code, const std::string& text, int line) {
+  LogProcess::Error(code, text, LocationInfo("restgroup", "LoadZetoMRBRestGroup", line));
 }
 
 int ToId(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
@@ -46,44 +47,45 @@ int LoadZetoMRBRestGroup(GroupMap& out) {
   int rc = oper.SendHttpMsg_Get(url, headers, rsp, 60);
   if (rc != 0 || rsp.lStatusCode != 200) {
     Err(static_cast<unsigned int>(rc),
-        format("LoadZetoMRBRestGroup: strURL: %s, lStatusCode:%d", url.c_str(), static_cast<int>(rsp.lStatusCode)));
+        format("LoadZetoMRBRestGroup: strURL: %s, lStatusCode:%d", url.c_str(), static_cast<int>(rsp.lStatusCode)),
+        __LINE__);
     return rc != 0 ? rc : kBadRestAnswer;
   }
   Json::Value root;
   Json::Reader reader;
   if (!reader.parse(rsp.strRspBody, root, true) || !root.isObject()) {
-    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: parse json fail: %s", rsp.strRspBody.c_str()));
+    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: parse json fail: %s", rsp.strRspBody.c_str()), __LINE__);
     return kBadRestAnswer;
   }
   const Json::Value& gm = root["groupmap"];
   if (!gm.isObject()) {
-    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()));
+    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()), __LINE__);
     return kBadRestAnswer;
   }
   for (const std::string& pname : gm.getMemberNames()) {
     int pid = ToId(pname);
     if (pid <= 0) {
-      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid procid %d, %s", pid, pname.c_str()));
+      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid procid %d, %s", pid, pname.c_str()), __LINE__);
       continue;
     }
     const Json::Value& procs = gm[pname];
     if (!procs.isObject()) {
-      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()));
+      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()), __LINE__);
       continue;
     }
     for (const std::string& hname : procs.getMemberNames()) {
       int handle = ToId(hname);
       if (handle < 0) {
-        Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid prochandle %d, %s", handle, hname.c_str()));
+        Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid prochandle %d, %s", handle, hname.c_str()), __LINE__);
         continue;
       }
       std::string group;
       try {
         group = procs[hname].asString();
       } catch (const std::exception& e) {
-        Err(0, std::string("json exception:") + e.what() + hname);
+        Err(0, std::string("json exception:") + e.what() + hname, __LINE__);
       } catch (...) {
-        Err(0, "json exception unknow what " + hname);
+        Err(0, "json exception unknow what " + hname, __LINE__);
       }
       out[pid][handle] = group;
     }
@@ -124,7 +126,8 @@ int GetRestGroupByMRBProcHandle(int procId, int procHandle, std::map<int, std::m
         if (procHandle == 0 && !p->second.empty()) {
           groups[procId] = p->second;
           msgdetail::TraceDebug("Got groupnames(%d,%d): ", procId, procHandle);
-          for (const auto& h : p->second) msgdetail::TraceDebug("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
+          for (const auto& h : p->second)
+            msgdetail::TraceDebug("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
           return 0;
         }
         auto h = p->second.find(procHandle);

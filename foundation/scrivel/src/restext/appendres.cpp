@@ -1,8 +1,8 @@
 #include <cctype>
 #include <cinttypes>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "PlinthTrace.h"
 #include "VUDOResText.h"
