@@ -510,6 +510,15 @@ TEST(ResText, DivisionIntoNumberedNotes) {
     ASSERT_EQ(1u, pieces.size()) << n.text;
     EXPECT_EQ(std::string(n.head) + "a;b;c", pieces[0]) << n.text;
   }
+
+  // A long note with a full piece is not cut at 240 characters: no text is lost.
+  res.texts = {{"NOTE", "Remark number %d: "}};
+  CStdString full(std::string(232, 'f') + ";");
+  pieces.clear();
+  DivisionStr(&res, ";", full, pieces);
+  ASSERT_EQ(2u, pieces.size());
+  EXPECT_EQ("Remark number 1: " + std::string(232, 'f') + ";", pieces[0]);
+  EXPECT_EQ("Remark number 2: ", pieces[1]);
 }
 
 }  // namespace
