@@ -37,6 +37,8 @@ Input: one ASN.1 module per file.
         ids       QAsnIdList
     }
     QAsnIdList ::= SEQUENCE OF TinyInt          -- @plain  (or @full)
+    QAsnRsp ::= SEQUENCE OF QAsnA               -- @message  (only ever a whole
+                 message, never a member: no ReflCreate/ReflDestroy)
     QAsnState ::= ENUMERATED { up(0), down(1) }
     QAsnLevel ::= INTEGER { low(1), high(2) }   (a named AsnInt subclass)
     QAsnKind ::= INTEGER                  -- @subtype
@@ -639,7 +641,7 @@ class Generator:
         for t in mod.types:
             check_ident(t.name, mod.path, t.line)
             for text, line in t.annots:
-                if t.kind == 'list' and text in ('full', 'plain', 'tiny', 'int'):
+                if t.kind == 'list' and text in ('full', 'plain', 'tiny', 'int', 'message'):
                     continue
                 if t.kind in ('seq', 'choice') and text in ('extag', 'plain'):
                     continue
@@ -697,6 +699,9 @@ class Generator:
                 else:
                     f.holding = 'VALUE'
                 self.note_basic(f.kind, f.res)
+                if f.kind == 'list' and is_message_list(f.res):
+                    raise AsnError('%s:%d: member %s.%s: the @message list %s cannot be a member' %
+                                   (mod.path, f.line, t.name, f.name, f.res.name))
                 if f.kind == 'list' and f.res not in self.list_used:
                     self.list_used.append(f.res)
             self.check_tags(t)
@@ -806,8 +811,9 @@ class Generator:
             if self.mod.unit:
                 out.append('  // Decoding errors of this list name the unit "%s".' % self.mod.unit)
                 out.append('  void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;')
-            out.append('  static void* ReflCreate();')
-            out.append('  static void ReflDestroy(void* p);')
+            if not is_message_list(t):
+                out.append('  static void* ReflCreate();')
+                out.append('  static void ReflDestroy(void* p);')
             out.append('  // The list in an OPTIONAL member, stored empty first when it is absent.')
             out.append('  static %s* GetOrCreate(refl::MayNullPointer<%s>* member) { return member->GetOrCreate(); }' %
                        (t.name, t.name))
@@ -960,8 +966,9 @@ class Generator:
                 out.append('    throw mine;')
                 out.append('  }')
                 out.append('}')
-            out.append('void* %s::ReflCreate() { return new %s(); }' % (n, n))
-            out.append('void %s::ReflDestroy(void* p) { delete static_cast<%s*>(p); }' % (n, n))
+            if not is_message_list(t):
+                out.append('void* %s::ReflCreate() { return new %s(); }' % (n, n))
+                out.append('void %s::ReflDestroy(void* p) { delete static_cast<%s*>(p); }' % (n, n))
             out.append('')
         for t in self.seqs:
             n = t.name
@@ -1047,12 +1054,18 @@ def wire_form(t):
     annots = [a for a, _ in t.annots]
     if t.kind == 'list':
         variant = 'plain' if 'plain' in annots else 'full' if 'full' in annots else mod.list_kind
-        shape = (variant, effective(mod, t.elem, annots))
+        shape = (variant, effective(mod, t.elem, annots), 'message' in annots)
     elif t.kind in ('seq', 'choice'):
         shape = ('extag' if 'extag' in annots else 'plain' if 'plain' in annots else mod.seq_base,)
     else:
         shape = tuple(sorted(annots))
     return (t.kind, tuple(fields), t.elem, tuple(t.items), t.target, shape)
+
+
+def is_message_list(t):
+    """A list annotated @message: only ever a whole message, so it has no
+    reflection create and destroy callbacks and may not be a member."""
+    return getattr(t, 'kind', None) == 'list' and 'message' in [a for a, _ in t.annots]
 
 
 def effective(mod, type_name, annots):

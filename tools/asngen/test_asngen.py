@@ -81,6 +81,23 @@ class Generated(unittest.TestCase):
         self.assertEqual(rc, 0, err)
         self.assertNotIn('BDec', read(out, 'n.h'))
 
+    def test_message_lists_have_no_reflection_callbacks(self):
+        text = ('M DEFINITIONS ::= BEGIN\nMA ::= SEQUENCE { x BOOLEAN }\n'
+                'MRsp ::= SEQUENCE OF MA   -- @message\nMList ::= SEQUENCE OF MA\n%sEND\n')
+        rc, err, out = run({'m.asn': text % ''})
+        self.assertEqual(rc, 0, err)
+        h, c = read(out, 'm.h'), read(out, 'm.cpp')
+        rsp = h[h.index('class MRsp'):h.index('class MList')]
+        self.assertIn('const char* typeName() const override;', rsp)
+        self.assertNotIn('ReflCreate', rsp)
+        self.assertNotIn('MRsp::ReflCreate', c)
+        self.assertNotIn('MRsp::ReflDestroy', c)
+        self.assertIn('static void* ReflCreate();', h[h.index('class MList'):])
+        self.assertIn('MList::ReflCreate', c)
+        rc, err, _ = run({'m.asn': text % 'MB ::= SEQUENCE { r MRsp }\n'})
+        self.assertNotEqual(rc, 0)
+        self.assertIn('m.asn:5: member MB.r: the @message list MRsp cannot be a member', err)
+
     def test_explicit_tags_and_module_defaults(self):
         rc, err, out = run({'g.asn': '''-- @integers tiny
 -- @lists plain

@@ -83,6 +83,8 @@ class CDBConnectionPool {
  public:
   virtual int NumOfIdleConn() = 0;
   virtual int Capacity() = 0;
+  virtual void SetCapacity(int size) = 0;
+  virtual void SetMaxCapacity(int size) = 0;
   virtual ~CDBConnectionPool() = default;
 };
 
@@ -93,8 +95,8 @@ class DBConnectionPool : public CDBConnectionPool {
   DBConnectionPool(CDBServer* server, const std::string& name, int minSize, int maxSize);
   int NumOfIdleConn() override { return 0; }
   int Capacity() override { return 0; }
-  virtual void SetCapacity(int) {}
-  virtual void SetMaxCapacity(int) {}
+  void SetCapacity(int) override {}
+  void SetMaxCapacity(int) override {}
   ~DBConnectionPool() override = default;
   void Init() {}
   void Init(CDBServer*, const std::string&, int, int) {}

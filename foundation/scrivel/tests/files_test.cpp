@@ -495,6 +495,30 @@ TEST(ResText, DivisionIntoNumberedNotes) {
   pieces.clear();
   DivisionStr(nullptr, ";", tail, pieces);
   EXPECT_TRUE(pieces.empty());
+
+  // The note text is a printf format of the number; a text with any other
+  // conversion is not formatted.
+  struct Note {
+    const char* text;
+    const char* head;
+  };
+  for (const Note& n :
+       {Note{"Note %03d%%:", "Note 001%:"}, Note{"[%-3d]", "[1  ]"}, Note{"%d/%s", "1/%s"}, Note{"none", "none"}}) {
+    res.texts = {{"NOTE", n.text}};
+    pieces.clear();
+    DivisionStr(&res, ";", shortText, pieces);
+    ASSERT_EQ(1u, pieces.size()) << n.text;
+    EXPECT_EQ(std::string(n.head) + "a;b;c", pieces[0]) << n.text;
+  }
+
+  // A long note with a full piece is not cut at 240 characters: no text is lost.
+  res.texts = {{"NOTE", "Remark number %d: "}};
+  CStdString full(std::string(232, 'f') + ";");
+  pieces.clear();
+  DivisionStr(&res, ";", full, pieces);
+  ASSERT_EQ(2u, pieces.size());
+  EXPECT_EQ("Remark number 1: " + std::string(232, 'f') + ";", pieces[0]);
+  EXPECT_EQ("Remark number 2: ", pieces[1]);
 }
 
 }  // namespace

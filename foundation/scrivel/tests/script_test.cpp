@@ -399,6 +399,19 @@ TEST(ErrList, OnlyImportErrorsAndNothingAtAll) {
   EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "ERROR: filemgr:141, null, a"));
 }
 
+TEST(ErrList, AFileThatCannotBeMadeIsTracedWithItsCode) {
+  tolva_test::TempDir dir;
+  TScriptManagementResult r;
+  r.m_vecImportErr.push_back({"f", 1, "", 3});
+  const size_t mark = utiltest::Mark();
+  WriteErrInfo(dir.Path().c_str(), r, "a", 1);
+  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "open ErrFile:" + dir.Path() + " fail!errCode:21!"));
+  // The file's folder is made when it is missing.
+  const std::string deep = dir.Path() + "/x/y/err.txt";
+  WriteErrInfo(deep.c_str(), r, "a", 1);
+  EXPECT_NE(std::string::npos, tolva_test::ReadFile(deep).find("ErrList for import:(Total count 1)\n"));
+}
+
 // ---- passwords ------------------------------------------------------------------
 
 class Passwords : public ::testing::Test {

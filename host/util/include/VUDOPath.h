@@ -2,8 +2,11 @@
 // Paths of the installation and file-system helpers. Functions that return
 // `unsigned long` give 0 on success.
 
+#include <fstream>
 #include <list>
 #include <string>
+
+#include "CProcID.h"
 
 namespace VUDO_util {
 
@@ -44,6 +47,24 @@ void GetProcessName(std::string& name);
 
 class CZetoAppFile {
  public:
+  // Open-mode bits of an application file.
+  enum : int { kWrite = 1, kCreate = 8, kTruncate = 16 };
+
+  // Opens `fileName` as a text file written by the process `owner`:
+  // kWrite writes it; kCreate makes it when missing (with the access bits
+  // `permissions`, 0 for 0644, less the umask); kTruncate empties it, else
+  // writing goes on at its end. `makeFolder` creates the
+  // file's folder first. GetResult() is 0 when the file is open, else the
+  // system error; the file is closed when the object is destroyed.
+  CZetoAppFile(const std::string& fileName, int openMode, int permissions, const CProcID& owner, bool makeFolder);
+  ~CZetoAppFile();
+  CZetoAppFile(const CZetoAppFile&) = delete;
+  CZetoAppFile& operator=(const CZetoAppFile&) = delete;
+
+  int GetResult() const { return m_iResult; }
+  std::ofstream& GetStream() { return m_stream; }
+  const CProcID& GetOwner() const { return m_owner; }
+
   // Creates a folder and every missing parent (mode 0755). With `isFile`
   // the path names a file and its folder is created. True when the folder
   // exists afterwards.
@@ -53,6 +74,11 @@ class CZetoAppFile {
   // `recursive`, files of sub-folders too, as paths relative to `dir`.
   // 0 on success, non-zero when `dir` cannot be read.
   static int GetLocalFiles(const std::string& dir, const char* pattern, bool recursive, std::list<std::string>& out);
+
+ private:
+  std::ofstream m_stream;
+  CProcID m_owner;
+  int m_iResult = 0;
 };
 
 }  // namespace VUDO_util

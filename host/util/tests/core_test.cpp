@@ -1,6 +1,7 @@
 // Text, number, time and path helpers and the debug channels.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <list>
 #include <string>
@@ -248,6 +249,43 @@ TEST(VudoPath, RootAndFolders) {
   EXPECT_EQ(GetProcessName(), "inventory");
   unsetenv("APP_ROOT");
   EXPECT_NE(GetEmsCfgFile(cfg), 0u);
+}
+
+TEST(VudoPath, AppFileModes) {
+  tolva_test::TempDir dir;
+  const std::string old = dir.File("old.txt");
+  struct Case {
+    const char* name;
+    std::string file;
+    int mode;
+    bool makeFolder;
+    int result;        // 0 or the system error
+    const char* text;  // the file's text after writing "new", null: untouched or absent
+  };
+  const Case cases[] = {
+      {"made, emptied", dir.File("a.txt"), 25, false, 0, "new"},
+      {"replaced", old, 25, false, 0, "new"},
+      {"appended without kTruncate", old, 9, false, 0, "oldnew"},
+      {"missing without kCreate", dir.File("none.txt"), 17, false, ENOENT, nullptr},
+      {"not for writing", old, 24, false, EINVAL, "old"},
+      {"missing folder made", dir.Path() + "/m/n/b.txt", 25, true, 0, "new"},
+      {"missing folder not made", dir.Path() + "/p/c.txt", 25, false, ENOENT, nullptr},
+      {"a folder", dir.Path(), 25, false, EISDIR, nullptr},
+  };
+  for (const Case& c : cases) {
+    tolva_test::WriteFile(old, "old");
+    {
+      CZetoAppFile f(c.file, c.mode, 0, CProcID(178, 0), c.makeFolder);
+      EXPECT_EQ(f.GetResult(), c.result) << c.name;
+      EXPECT_EQ(f.GetOwner().GetProcType(), 178) << c.name;
+      if (f.GetResult() == 0) f.GetStream() << "new";
+    }
+    if (c.text != nullptr) {
+      EXPECT_EQ(tolva_test::ReadFile(c.file), c.text) << c.name;
+    } else if (c.file != dir.Path()) {
+      EXPECT_FALSE(tolva_test::FileExists(c.file)) << c.name;
+    }
+  }
 }
 
 TEST(VudoTrace, Channels) {

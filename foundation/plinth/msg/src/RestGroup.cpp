@@ -1,11 +1,11 @@
 #include "RestGroup.h"
 
+#include <ace/Guard_T.h>
+#include <ace/RW_Thread_Mutex.h>
 #include <json/json.h>
 
 #include <cstdlib>
 #include <list>
-#include <mutex>
-#include <shared_mutex>
 
 #include "HttpMsgOper.h"
 #include "HttpMsgTypes.h"
@@ -21,17 +21,16 @@ namespace {
 using GroupMap = std::map<int, std::map<int, std::string>>;
 const int kBadRestAnswer = 0x0B00001A;
 
-std::shared_mutex& Lock() {
-  static std::shared_mutex m;
-  return m;
-}
-GroupMap& InUse() {
-  static GroupMap g;
-  return g;
-}
+// The map in use and its guard, both made at library load.
+ACE_RW_Thread_Mutex g_lock;
+GroupMap g_inUse;
 
-void Err(unsigned int code, const std::string& text) {
-  LogProcess::Error(code, text, LocationInfo("restgroup", "LoadZetoMRBRestGroup", 0));
+ACE_RW_Thread_Mutex& Lock() { return g_lock; }
+GroupMap& InUse() { return g_inUse; }
+
+// An error line of the load, located at the line that writes it.
+void Err(unsigned int code, const std::string& text, int line) {
+  LogProcess::Error(code, text, LocationInfo("restgroup", "LoadZetoMRBRestGroup", line));
 }
 
 int ToId(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
@@ -48,44 +47,45 @@ int LoadZetoMRBRestGroup(GroupMap& out) {
   int rc = oper.SendHttpMsg_Get(url, headers, rsp, 60);
   if (rc != 0 || rsp.lStatusCode != 200) {
     Err(static_cast<unsigned int>(rc),
-        format("LoadZetoMRBRestGroup: strURL: %s, lStatusCode:%d", url.c_str(), static_cast<int>(rsp.lStatusCode)));
+        format("LoadZetoMRBRestGroup: strURL: %s, lStatusCode:%d", url.c_str(), static_cast<int>(rsp.lStatusCode)),
+        __LINE__);
     return rc != 0 ? rc : kBadRestAnswer;
   }
   Json::Value root;
   Json::Reader reader;
   if (!reader.parse(rsp.strRspBody, root, true) || !root.isObject()) {
-    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: parse json fail: %s", rsp.strRspBody.c_str()));
+    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: parse json fail: %s", rsp.strRspBody.c_str()), __LINE__);
     return kBadRestAnswer;
   }
   const Json::Value& gm = root["groupmap"];
   if (!gm.isObject()) {
-    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()));
+    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()), __LINE__);
     return kBadRestAnswer;
   }
   for (const std::string& pname : gm.getMemberNames()) {
     int pid = ToId(pname);
     if (pid <= 0) {
-      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid procid %d, %s", pid, pname.c_str()));
+      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid procid %d, %s", pid, pname.c_str()), __LINE__);
       continue;
     }
     const Json::Value& procs = gm[pname];
     if (!procs.isObject()) {
-      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()));
+      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()), __LINE__);
       continue;
     }
     for (const std::string& hname : procs.getMemberNames()) {
       int handle = ToId(hname);
       if (handle < 0) {
-        Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid prochandle %d, %s", handle, hname.c_str()));
+        Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid prochandle %d, %s", handle, hname.c_str()), __LINE__);
         continue;
       }
       std::string group;
       try {
         group = procs[hname].asString();
       } catch (const std::exception& e) {
-        Err(0, std::string("json exception:") + e.what() + hname);
+        Err(0, std::string("json exception:") + e.what() + hname, __LINE__);
       } catch (...) {
-        Err(0, "json exception unknow what " + hname);
+        Err(0, "json exception unknow what " + hname, __LINE__);
       }
       out[pid][handle] = group;
     }
@@ -101,7 +101,7 @@ int LoadMRBRestGroup() {
   int rc = LoadZetoMRBRestGroup(fresh);
   if (rc != 0) return rc;
   {
-    std::unique_lock<std::shared_mutex> w(Lock());
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> w(Lock());
     msgdetail::Trace("LoadMRBRestGroup OK: old proc size = %d", static_cast<int>(InUse().size()));
     InUse().swap(fresh);
     msgdetail::Trace("LoadMRBRestGroup OK: new proc size = %d", static_cast<int>(InUse().size()));
@@ -114,19 +114,20 @@ int LoadMRBRestGroup() {
 int GetRestGroupByMRBProcHandle(int procId, int procHandle, std::map<int, std::map<int, std::string>>& groups) {
   if (procId == 0) {
     int rc = LoadMRBRestGroup();
-    std::shared_lock<std::shared_mutex> r(Lock());
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> r(Lock());
     groups = InUse();
     return rc;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     {
-      std::shared_lock<std::shared_mutex> r(Lock());
+      ACE_Read_Guard<ACE_RW_Thread_Mutex> r(Lock());
       auto p = InUse().find(procId);
       if (p != InUse().end()) {
         if (procHandle == 0 && !p->second.empty()) {
           groups[procId] = p->second;
           msgdetail::TraceDebug("Got groupnames(%d,%d): ", procId, procHandle);
-          for (const auto& h : p->second) msgdetail::TraceDebug("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
+          for (const auto& h : p->second)
+            msgdetail::TraceDebug("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
           return 0;
         }
         auto h = p->second.find(procHandle);

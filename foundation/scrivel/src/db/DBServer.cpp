@@ -44,7 +44,11 @@ CDefaultDBServer* CDefaultDBServer::Instance() {
   return ZetoMakeUnderStaticLock(m_pInstance, NewInitialised<DefaultMaker>);
 }
 
-void CDefaultDBServer::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
+// Without a record nothing is done, not even the lock taken.
+void CDefaultDBServer::Destroy() {
+  if (__atomic_load_n(&m_pInstance, __ATOMIC_ACQUIRE) == nullptr) return;
+  ZetoDestroyUnderStaticLock(m_pInstance);
+}
 
 CDefaultDBServer::~CDefaultDBServer() { WipeCC(m_loginPassword); }
 
@@ -52,7 +56,10 @@ int CDefaultDBServer::LoginPassword(AutoPassword& out) const { return McdbPasswo
 
 CXmlDBServer* CXmlDBServer::Instance() { return ZetoMakeUnderStaticLock(m_pInstance, NewInitialised<XmlMaker>); }
 
-void CXmlDBServer::Destroy() { ZetoDestroyUnderStaticLock(m_pInstance); }
+void CXmlDBServer::Destroy() {
+  if (__atomic_load_n(&m_pInstance, __ATOMIC_ACQUIRE) == nullptr) return;
+  ZetoDestroyUnderStaticLock(m_pInstance);
+}
 
 CXmlDBServer::~CXmlDBServer() { WipeCC(m_loginPassword); }
 

@@ -1,6 +1,8 @@
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "PlinthTrace.h"
 #include "VUDOResText.h"
@@ -30,7 +32,8 @@ long Str2BigInt(const char* text) { return text == nullptr ? 0 : static_cast<lon
 
 namespace {
 
-bool Append(TELangResMgrBase* res, const char* key, int code, std::string& out, bool trimA, int line) {
+bool Append(TELangResMgrBase* res, const char* key, int code, std::string& out, bool trimA, int line,
+            const char* formatFailed) {
   if (res == nullptr) {
     GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s", "appendres", line,
                                       "TE_RETURN_ERRORCODE_IF_NOT_TRUE: pRes != NULL");
@@ -39,8 +42,10 @@ bool Append(TELangResMgrBase* res, const char* key, int code, std::string& out, 
   std::string k = key != nullptr ? key : "";
   if (code >= 0) {
     char hex[16];
-    std::snprintf(hex, sizeof(hex), "%X", static_cast<unsigned>(code));
-    k += hex;
+    if (std::snprintf(hex, sizeof(hex), "%X", static_cast<unsigned>(code)) < 0)
+      Plinth::Trace("%s", formatFailed);
+    else
+      k += hex;
   }
   std::string text = res->GetResourceStr(k);
   if (text.empty()) return false;
@@ -49,10 +54,36 @@ bool Append(TELangResMgrBase* res, const char* key, int code, std::string& out, 
   return true;
 }
 
-// The numbered note: the "%d" of the resource text becomes the number; the
-// rest of the text is taken as it stands.
+// Whether the text is a printf format whose only conversion is one int
+// conversion (flags, width and precision allowed; "%%" stands for "%").
+bool IsOneIntFormat(const std::string& f) {
+  int conversions = 0;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') continue;
+    if (++i < f.size() && f[i] == '%') continue;
+    while (i < f.size() && std::strchr("-+ #0", f[i]) != nullptr) ++i;
+    while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
+    if (i < f.size() && f[i] == '.') {
+      ++i;
+      while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
+    }
+    if (i >= f.size() || std::strchr("dioxXuc", f[i]) == nullptr) return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+// The numbered note: the resource text "NOTE" formatted with the number, at
+// most 240 characters. A text that is not a format of one int conversion is
+// not handed to the formatter: its first "%d" becomes the number and the
+// rest is taken as it stands.
 std::string Header(TELangResMgrBase* res, int number) {
   std::string fmt = res->GetResourceStr("NOTE");
+  if (IsOneIntFormat(fmt)) {
+    char buf[241] = {0};
+    if (std::snprintf(buf, sizeof(buf), fmt.c_str(), number) < 0) Plinth::Trace("snprintf_s failed at line 321");
+    return buf;
+  }
   const size_t at = fmt.find("%d");
   if (at != std::string::npos) fmt.replace(at, 2, std::to_string(number));
   if (fmt.size() > 240) fmt.resize(240);
@@ -62,13 +93,13 @@ std::string Header(TELangResMgrBase* res, int number) {
 }  // namespace
 
 bool AppendRes(TELangResMgrBase* res, const char* key, int code, std::string& out) {
-  return Append(res, key, code, out, false, __LINE__);
+  return Append(res, key, code, out, false, __LINE__, "sprintf_s failed at line 200");
 }
 bool AppendRes(const char* key, int code, std::string& out) {
   return AppendRes(TELangResMgr::Instance(), key, code, out);
 }
 bool AppendResAndTrimAChar(TELangResMgrBase* res, const char* key, int code, std::string& out) {
-  return Append(res, key, code, out, true, __LINE__);
+  return Append(res, key, code, out, true, __LINE__, "sprintf_s failed at line 237");
 }
 bool AppendResAndTrimAChar(const char* key, int code, std::string& out) {
   return AppendResAndTrimAChar(TELangResMgr::Instance(), key, code, out);

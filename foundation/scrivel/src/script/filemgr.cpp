@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "MantlePaths.h"
+#include "VUDOPath.h"
 #include "VUDOScriptBase.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
@@ -91,11 +92,13 @@ void WriteErrInfo(const char* fileName, const TScriptManagementResult& result, c
     return;
   }
   if (result.m_vecNEExportErr.empty() && result.m_vecPortExportErr.empty() && result.m_vecImportErr.empty()) return;
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  if (!out.is_open()) {
-    VUDO_util::TETrace("open ErrFile:%s fail!errCode:%d!", fileName, errno);
+  // Mode 25: written, made when missing and emptied; the folder is made too.
+  VUDO_util::CZetoAppFile file(fileName, 25, 0, CProcID(178, 0), true);
+  if (file.GetResult() != 0) {
+    VUDO_util::TETrace("open ErrFile:%s fail!errCode:%d!", fileName, file.GetResult());
     return;
   }
+  std::ofstream& out = file.GetStream();
   WriteNMVersion(out);
   out << VUDO_util::TEFormat("//{{script_version=%d.%d.%d.%d}}\n", 2, 1, 3, 2);
   const time_t now = time(nullptr);

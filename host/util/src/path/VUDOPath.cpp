@@ -1,6 +1,7 @@
 #include "VUDOPath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <glob.h>
 #include <sys/stat.h>
@@ -147,6 +148,36 @@ std::string GetProcessName() {
 }
 
 void GetProcessName(std::string& name) { name = GetProcessName(); }
+
+CZetoAppFile::CZetoAppFile(const std::string& fileName, int openMode, int permissions, const CProcID& owner,
+                           bool makeFolder)
+    : m_owner(owner) {
+  if (fileName.empty() || (openMode & kWrite) == 0) {
+    m_iResult = EINVAL;
+    return;
+  }
+  if (makeFolder && !CreateFolder(fileName, true)) {
+    m_iResult = errno != 0 ? errno : ENOENT;
+    return;
+  }
+  // The file is made (or found) first so that a missing one is refused
+  // without kCreate and made with the asked access bits with it.
+  int flags = O_WRONLY | O_CLOEXEC | ((openMode & kCreate) != 0 ? O_CREAT : 0);
+  const int fd = ::open(fileName.c_str(), flags, permissions != 0 ? static_cast<mode_t>(permissions) : 0644);
+  if (fd < 0) {
+    m_iResult = errno;
+    return;
+  }
+  ::close(fd);
+  const std::ios::openmode how = std::ios::out | ((openMode & kTruncate) != 0 ? std::ios::trunc : std::ios::app);
+  errno = 0;
+  m_stream.open(fileName, how);
+  if (!m_stream.is_open()) m_iResult = errno != 0 ? errno : EIO;
+}
+
+CZetoAppFile::~CZetoAppFile() {
+  if (m_stream.is_open()) m_stream.close();
+}
 
 bool CZetoAppFile::CreateFolder(const std::string& path, bool isFile) {
   std::string dir = isFile ? GetParentPath(path) : path;
