@@ -101,6 +101,41 @@ class WindowDbTest : public tolva_test::DbParamTest {
 
 }  // namespace
 
+// A query whose first query never took its parameters refuses each change
+// with 0x4200003e, traced after the change's start trace and before any row
+// is looked at: an empty change table is refused too.
+TEST(WindowChanges, AQueryWithoutParametersRefusesEachChange) {
+  using Change = int32_t (CKLD175Query::*)(Plinth::CKLDTableObject&, bool);
+  struct Case {
+    Change change;
+    const char* prefix;
+    const char* start;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {&CKLD175Query::AddTail, "[CKLD175Query::AddTail]", "[CKLD175Query::AddTail] : AddTail begin",
+       "[CKLD175Query::AddTail] : AddTail end, Para has not inited!"},
+      {&CKLD175Query::Delete, "[CKLD175Query::Delete]", "[CKLD175Query::Delete] : Delete begin",
+       "[CKLD175Query::Delete] : Delete end, Para has not inited!"},
+      {&CKLD175Query::Update, "[CKLD175Query::Update]", "[CKLD175Query::Update] : Update start",
+       "[CKLD175Query::Update] : Update end, Para has not inited!"},
+      {&CKLD175Query::UpdateIndex, "[CKLD175Query::UpdateIndex]", "[CKLD175Query::UpdateIndex] : Update start",
+       "[CKLD175Query::UpdateIndex] : Update end, Para has not inited!"},
+  };
+  for (const Case& c : cases) {
+    for (bool empty : {false, true}) {
+      SCOPED_TRACE(std::string(c.start) + (empty ? ", no rows" : ", one row"));
+      auto* query = new CKLD175Query();
+      auto table = empty ? ChangeTable({"PortID", "NewID"}, {}) : ChangeTable({"PortID", "NewID"}, {{1, 2}});
+      qtest::TraceTap tap;
+      query->RegisteOper("test");
+      EXPECT_EQ(kErrNoParameters, (query->*c.change)(table, true));
+      EXPECT_EQ((std::vector<std::string>{c.start, c.refused}), tap.Starting(c.prefix));
+      query->UnRegiste();
+    }
+  }
+}
+
 TEST_P(WindowDbTest, IndexLoadsInBlocksAndReadsAcrossThem) {
   MakePorts(2500);
   qtest::TraceTap tap;

@@ -129,12 +129,9 @@ void SendNotifyMsgToClient(uint32_t procHandle, const std::string& info, uint32_
 int ParseXmlFile(const std::string& path, Plinth::CParaSet& paras) {
   _TraceFunction trace(LocationInfo("questorutils", "ParseXmlFile", 257));
   if (!ZETOcommon::XMLPlatformInit()) return -1;
-  std::unique_ptr<xercesc::XercesDOMParser> parser;
-  try {
-    parser.reset(new xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager));
-  } catch (...) {
-    parser.reset();
-  }
+  // Exceptions of the XML library, here and in the parse, reach the caller.
+  std::unique_ptr<xercesc::XercesDOMParser> parser(
+      new xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager));
   if (parser == nullptr) {
     Plinth::Trace("%s", "xml parser is null.");
     return -1;
@@ -143,7 +140,6 @@ int ParseXmlFile(const std::string& path, Plinth::CParaSet& paras) {
   parser->setDoNamespaces(true);
   parser->setDoSchema(true);
   parser->setLoadExternalDTD(false);
-  // Exceptions of the XML library reach the caller.
   parser->parse(path.c_str());
   xercesc::DOMDocument* doc = parser->getDocument();
   if (doc == nullptr || doc->getDocumentElement() == nullptr || parser->getErrorCount() != 0) {
