@@ -123,16 +123,16 @@ int RecordFiles(dao::CSqlSession& s, const ResourceID& id, const AsnPnpFileList&
 template <class Write>
 int InTransaction(const char* context, Write write) {
   dao::CSqlSession s;
-  return dao::RunInTransaction(s, write,
-                               [context](dao::TransactionStep, const dao::CExecStatus& st) { return Code(st, context); });
+  return dao::RunInTransaction(
+      s, write, [context](dao::TransactionStep, const dao::CExecStatus& st) { return Code(st, context); });
 }
 
 }  // namespace
 
-int DeletePNPRecord(const ResourceID& id) {
+void DeletePNPRecord(const ResourceID& id) {
   GRAFTER_FUNC("DeletePNPRecord");
   dao::CSqlSession s;
-  return DeleteRecord(s, id);
+  DeleteRecord(s, id);
 }
 
 int DeletePnpExcludeReserve(const ResourceID& id) {
@@ -151,9 +151,10 @@ int RecordPNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
 }
 
 int ReplacePNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
-  GRAFTER_FUNC("ReplacePNPFiles");
   return InTransaction("ReplacePNPFiles", [&](dao::CSqlSession& s) {
+    ::Grafter::Func("DeletePNPRecord", "ReplacePNPFiles", __LINE__);
     if (int rc = DeleteRecord(s, id); rc != 0) return rc;
+    ::Grafter::Func("RecordPNPFiles", "ReplacePNPFiles", __LINE__);
     return RecordFiles(s, id, files);
   });
 }
