@@ -37,16 +37,20 @@ void ToAsn(const ResourceID& id, AsnResID& r);
 // Creates the three tables of the module when missing: 0 or the database's code.
 int CreatePnpTables();
 
-// The rows of the resource (reserve included): 0 or the database's code.
-int DeletePNPRecord(const ResourceID& id);
+// Deletes the rows of the resource (reserve included); a failure is only a
+// warning.
+void DeletePNPRecord(const ResourceID& id);
+// The same, the rows matched as the statement matches them: 0 or the
+// database's code (not logged).
 int DeletePnpExcludeReserve(const ResourceID& id);
 int RecordPNPFile(const ResourceID& id, const std::string& fileName);
 // Records every file in list order in one transaction: 0, or the first
 // failing status with none of the files recorded.
 int RecordPNPFiles(const ResourceID& id, const AsnPnpFileList& files);
 // The resource's rows (reserve included) become the list, in one
-// transaction: 0, or the first failing status (of the delete or an insert)
-// with the rows as they were.
+// transaction: the delete of DeletePNPRecord, then the inserts of
+// RecordPNPFiles (each writing its own lines). 0, or the first failing status
+// (of the delete or an insert) with the rows as they were.
 int ReplacePNPFiles(const ResourceID& id, const AsnPnpFileList& files);
 void RecordUnSupportID(const ResourceID& id, const std::string& version);
 // 0, 0x42000047 when the pair is recorded as unsupported, or the database's code.

@@ -1,9 +1,13 @@
 // The file store on both back ends: recording and replacing a resource's
 // files, the unsupported pairs, and the check of every recorded file against
 // a client's list and the disk.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <list>
 
 #include "GrafterDbEnv.h"
 #include "GrafterPnp.h"
@@ -139,6 +143,39 @@ TEST_P(GrafterDb, CheckListsWhatTheClientLacksAndReportsMissingFiles) {
   // The whole path of a file without "pnp" matches.
   ASSERT_EQ(0, Grafter::CheckAllPNP(files, res, {heldRel, plain}));
   EXPECT_EQ((std::list<std::string>{here, here}), files);
+}
+
+// The files of a tree, sub-folders walked, each trimmed behind the first of
+// the key's characters by the key's length; the list is added to.
+TEST(BrowseDirectory, ListsTheFilesOfATree) {
+  tolva_test::TempDir dir;
+  ASSERT_EQ(0, system(("mkdir -p " + dir.File("t/sub/deeper") + " " + dir.File("t/empty")).c_str()));
+  for (const char* f : {"t/a.txt", "t/sub/b.txt", "t/sub/deeper/c.txt"}) tolva_test::WriteFile(dir.File(f), "x");
+  const std::string root = dir.File("t");
+  struct Case {
+    const char* key;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"", {root + "/a.txt", root + "/sub/b.txt", root + "/sub/deeper/c.txt"}},
+      {"/", {root.substr(1) + "/a.txt", root.substr(1) + "/sub/b.txt", root.substr(1) + "/sub/deeper/c.txt"}},
+      {"#", {root + "/a.txt", root + "/sub/b.txt", root + "/sub/deeper/c.txt"}},  // no key character: whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::list<std::string> files{"kept"};
+    ASSERT_EQ(0, Grafter::BrowseDirectory(root, files, c.key));
+    std::vector<std::string> got(files.begin(), files.end());
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = c.want;
+    want.push_back("kept");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, got);
+  }
+  std::list<std::string> none;
+  EXPECT_EQ(0x42000004, Grafter::BrowseDirectory(dir.File("missing"), none, ""));
+  // A link that leads back up ends the walk once the path cannot be resolved.
+  ASSERT_EQ(0, symlink(root.c_str(), (root + "/sub/loop").c_str()));
+  EXPECT_EQ(0x42000004, Grafter::BrowseDirectory(root, none, ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GrafterDb, ::testing::Values("sqlite", "postgresql"),

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CMCStoreProc.h"
-#include "PlinthDb.h"
 #include "HubkeepClients.h"
 #include "HubkeepTestEnv.h"
+#include "PlinthDb.h"
 #include "TestDatabase.h"
 
 using hktest::HubkeepDbTest;
@@ -149,9 +149,11 @@ TEST_P(Clients, AddClientRules) {
       {4006, 8, "4005/0 3003/0 255/0 4006/8"},
       {4006, 9, "4005/0 3003/0 255/0 4006/8 4006/9"},  // another instance
       {4006, 9, "4005/0 3003/0 255/0 4006/8 4006/9"},  // twice: once
-      // Handle 0 stands for every instance on the new side too: a listed
-      // instance of its type already equals it.
-      {4006, 12000, "4005/0 3003/0 255/0 4006/8 4006/9"},
+      // Only a listed handle of 0 stands for every instance: a new handle of
+      // 0 is not covered by listed instances of its type, and then covers
+      // the next.
+      {4006, 12000, "4005/0 3003/0 255/0 4006/8 4006/9 4006/0"},
+      {4006, 10, "4005/0 3003/0 255/0 4006/8 4006/9 4006/0"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.type) + "/" + std::to_string(s.handle));
@@ -160,7 +162,7 @@ TEST_P(Clients, AddClientRules) {
   }
   std::vector<std::string> rows = Rows("select iProcType, iProcHandle from MCDB..tbl_HubkeepClient");
   std::sort(rows.begin(), rows.end());
-  EXPECT_EQ((std::vector<std::string>{"255|0", "3003|0", "4005|0", "4006|8", "4006|9"}), rows);
+  EXPECT_EQ((std::vector<std::string>{"255|0", "3003|0", "4005|0", "4006|0", "4006|8", "4006|9"}), rows);
 }
 
 TEST_P(Clients, TheListIsBounded) {
@@ -169,7 +171,8 @@ TEST_P(Clients, TheListIsBounded) {
   ASSERT_EQ(Hubkeep::kMaxClients, Hubkeep::GetClients().size());
   Hubkeep::AddClient(4999, 1);  // one more: not added, not written
   EXPECT_EQ(Hubkeep::kMaxClients, Hubkeep::GetClients().size());
-  EXPECT_EQ((std::vector<std::string>{"0"}), Rows("select count(*) from MCDB..tbl_HubkeepClient where iProcType = 4999"));
+  EXPECT_EQ((std::vector<std::string>{"0"}),
+            Rows("select count(*) from MCDB..tbl_HubkeepClient where iProcType = 4999"));
   // A longer table loads no more than the bound.
   Sql("insert into MCDB..tbl_HubkeepClient values (4999, 2)");
   ASSERT_EQ(0u, Hubkeep::LoadClients());

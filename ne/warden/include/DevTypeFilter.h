@@ -2,9 +2,10 @@
 // The device types for which adding a device needs no detail type lookup,
 // read from the "NeAccess" pub files: one type or one range start:end a line,
 // blank lines and lines holding '#' skipped.
+#include <ace/Thread_Mutex.h>
+
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,11 @@ class DevTypeFilter {
   // "NeAccess" and the text is not empty.
   using PubFileList = std::map<std::string, std::string>;
 
-  DevTypeFilter() = default;
+  // An empty filter that then loads the files published by now (reset).
+  DevTypeFilter();
 
   // The process's filter, made on first use under ACE's static-object lock
-  // and loaded from the files published by then (reset); null when it
-  // cannot be made.
+  // (its files loaded while the lock is held); null when it cannot be made.
   static DevTypeFilter* Instance();
   // Drops the process's filter (the next Instance makes a new one); for tests.
   static void Destroy();
@@ -46,6 +47,6 @@ class DevTypeFilter {
   std::map<int32_t, int32_t> Ranges();
 
  private:
-  std::mutex m_mutex;
+  ACE_Thread_Mutex m_mutex;
   std::map<int32_t, int32_t> m_ranges;
 };

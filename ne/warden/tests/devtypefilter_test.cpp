@@ -1,14 +1,19 @@
 // The NeAccess device-type filter: the line format, how a new range replaces
-// the ranges it overlaps, the file order and the stop at an unreadable file.
+// the ranges it overlaps, the file order and the stop at an unreadable file,
+// the load of the published files when a filter is made; the deploy
+// resource's sub-path match.
 #include "DevTypeFilter.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "GatehouseRest.h"
 #include "StaticLockSingletonTest.h"
 #include "TestSupport.h"
 
@@ -16,7 +21,15 @@ namespace {
 
 using Ranges = std::map<int32_t, int32_t>;
 
-TEST(DevTypeFilter, LinesAndOverlaps) {
+// Filters made here find an empty publication root: they start empty.
+class DevTypeFilterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("FILE_PUB_ROOT", m_root.Path().c_str(), 1); }
+  void TearDown() override { unsetenv("FILE_PUB_ROOT"); }
+  tolva_test::TempDir m_root;
+};
+
+TEST_F(DevTypeFilterTest, LinesAndOverlaps) {
   struct Case {
     const char* what;
     std::vector<std::string> lines;
@@ -51,7 +64,7 @@ TEST(DevTypeFilter, LinesAndOverlaps) {
   EXPECT_FALSE(f.isNeedFilter(9));
 }
 
-TEST(DevTypeFilter, ReadsNeAccessFilesInOrderAndStopsAtAnUnreadableOne) {
+TEST_F(DevTypeFilterTest, ReadsNeAccessFilesInOrderAndStopsAtAnUnreadableOne) {
   tolva_test::TempDir dir;
   tolva_test::WriteFile(dir.File("a_NeAccess_1"), "  100  \n 200:300\n\n# 500\n150 # note\n\t400\n");
   tolva_test::WriteFile(dir.File("b_NeAccess_2"), "600\n");
@@ -75,8 +88,40 @@ TEST(DevTypeFilter, ReadsNeAccessFilesInOrderAndStopsAtAnUnreadableOne) {
   EXPECT_TRUE(g.Ranges().empty());
 }
 
-TEST(DevTypeFilter, TheProcessFilterIsMadeUnderTheStaticObjectLock) {
+TEST_F(DevTypeFilterTest, TheProcessFilterIsMadeUnderTheStaticObjectLock) {
   tolva_test::ExpectMadeOnceUnderStaticLock(&DevTypeFilter::Instance, &DevTypeFilter::Destroy);
+}
+
+// A filter made, by Instance or otherwise, holds the types of the NeAccess
+// files published by then.
+TEST_F(DevTypeFilterTest, AMadeFilterHoldsThePublishedTypes) {
+  std::filesystem::create_directories(m_root.File("gatehouse/conf"));
+  tolva_test::WriteFile(m_root.File("gatehouse/app_info.json"), "{}");
+  tolva_test::WriteFile(m_root.File("gatehouse/conf/NeAccess_1.cfg"), " 42 \n# 43\n100:200\n");
+  tolva_test::WriteFile(m_root.File("gatehouse/conf/other.cfg"), "7\n");
+  DevTypeFilter f;
+  EXPECT_EQ(f.Ranges(), (Ranges{{42, 42}, {100, 200}}));
+  DevTypeFilter::Destroy();
+  DevTypeFilter* made = DevTypeFilter::Instance();
+  ASSERT_NE(nullptr, made);
+  EXPECT_TRUE(made->isNeedFilter(150));
+  EXPECT_FALSE(made->isNeedFilter(7));
+  DevTypeFilter::Destroy();
+}
+
+TEST(GatehouseDelpoyPubHandler, MatchesTheSubPath) {
+  struct Case {
+    const char* sub;
+    bool match;
+  } cases[] = {
+      {"/pub-files", true}, {"/pub-files/", true}, {"/pub-files?x=1", true}, {"/pub-filesx", false},
+      {"", false},          {"/pub-file", false},  {"/x/pub-files", false},  {"/pub-files1", true},
+  };
+  GATEHOUSE_INIT::GatehouseDelpoyPubHandler h;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sub);
+    EXPECT_EQ(c.match, h.matchSubUri("/pub-files", c.sub));
+  }
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ int Code(const dao::CExecStatus& st, const char* context) {
   return static_cast<int>(Plinth::GetDBErrCode(st, context));
 }
 
+// A statement's status code, nothing logged: each operation writes its own
+// lines, or none.
+int StatusCode(const dao::CExecStatus& st) { return static_cast<int>(st.GetErrCode()); }
+
 }  // namespace
 
 ResourceID FromAsn(const AsnResID& r) {
@@ -83,7 +87,7 @@ int CreatePnpTables() {
 namespace {
 
 int DeleteRecord(dao::CSqlSession& s, const ResourceID& id) {
-  const int rc = Code(s.Delete("FramePNP::GlobalDAO::DeletePNPRecord__ExecSql", id), "DeletePNPRecord__ExecSql");
+  const int rc = StatusCode(s.Delete("FramePNP::GlobalDAO::DeletePNPRecord__ExecSql", id));
   if (rc != 0) LogProcess::Warn("DeletePNPRecord__ExecSql execed error.", GRAFTER_HERE);
   return rc;
 }
@@ -92,7 +96,7 @@ int RecordFile(dao::CSqlSession& s, const ResourceID& id, const std::string& fil
   dao::CParamSet p;
   SetRecord(p, "rID", id);
   p.Set("in_pnpFile_fileName", dao::CParamValue(dao::CDbValue::Text(fileName)));
-  return Code(s.Insert("FramePNP::GlobalDAO::RecordPNPFiles__ExecSql", p), "RecordPNPFiles__ExecSql");
+  return StatusCode(s.Insert("FramePNP::GlobalDAO::RecordPNPFiles__ExecSql", p));
 }
 
 // Inserts every file of the list on the session, in list order: 0 or the
@@ -123,21 +127,21 @@ int RecordFiles(dao::CSqlSession& s, const ResourceID& id, const AsnPnpFileList&
 template <class Write>
 int InTransaction(const char* context, Write write) {
   dao::CSqlSession s;
-  return dao::RunInTransaction(s, write,
-                               [context](dao::TransactionStep, const dao::CExecStatus& st) { return Code(st, context); });
+  return dao::RunInTransaction(
+      s, write, [context](dao::TransactionStep, const dao::CExecStatus& st) { return Code(st, context); });
 }
 
 }  // namespace
 
-int DeletePNPRecord(const ResourceID& id) {
+void DeletePNPRecord(const ResourceID& id) {
   GRAFTER_FUNC("DeletePNPRecord");
   dao::CSqlSession s;
-  return DeleteRecord(s, id);
+  DeleteRecord(s, id);
 }
 
 int DeletePnpExcludeReserve(const ResourceID& id) {
   dao::CSqlSession s;
-  return Code(s.Delete("FramePNP::GlobalDAO::DeletePnpExcludeReserveExecSql", id), "DeletePnpExcludeReserveExecSql");
+  return StatusCode(s.Delete("FramePNP::GlobalDAO::DeletePnpExcludeReserveExecSql", id));
 }
 
 int RecordPNPFile(const ResourceID& id, const std::string& fileName) {
@@ -151,9 +155,10 @@ int RecordPNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
 }
 
 int ReplacePNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
-  GRAFTER_FUNC("ReplacePNPFiles");
   return InTransaction("ReplacePNPFiles", [&](dao::CSqlSession& s) {
+    ::Grafter::Func("DeletePNPRecord", "ReplacePNPFiles", __LINE__);
     if (int rc = DeleteRecord(s, id); rc != 0) return rc;
+    ::Grafter::Func("RecordPNPFiles", "ReplacePNPFiles", __LINE__);
     return RecordFiles(s, id, files);
   });
 }
@@ -165,8 +170,9 @@ void RecordUnSupportID(const ResourceID& id, const std::string& version) {
     SetRecord(p, "rID", id);
     p.Set("strVersion", dao::CParamValue(dao::CDbValue::Text(version)));
     dao::CSqlSession s;
-    // best effort: the command answers the failure it records here either way
-    Code(s.Insert("FramePNP::GlobalDAO::RecordUnSupportID__ExecSql", p), "RecordUnSupportID__ExecSql");
+    // best effort: the outcome is not examined, the command answers the
+    // failure it records here either way
+    s.Insert("FramePNP::GlobalDAO::RecordUnSupportID__ExecSql", p);
     return;
   }
   Grafter::SQLWrite(InsertText("tbl_PnpUnSupport", id, version));
@@ -180,7 +186,7 @@ int VerifyResIdAndVersion(const ResourceID& id, const std::string& version) {
   dao::CSqlSession s;
   dao::CCursorTable cursor;
   cursor.SetExecStatus(s.Select("FramePNP::GlobalDAO::VerifyResIdAndVersion__ExecSql", p, cursor));
-  const int rc = static_cast<int>(Plinth::GetDBErrCode(cursor, "VerifyResIdAndVersion__ExecSql"));
+  const int rc = static_cast<int>(cursor.GetErrCode());
   if (rc != 0) {
     GRAFTER_CALL_FAILED(rc, "GlobalDAO::VerifyResIdAndVersion__ExecSql(dao_dbReader, resourceID, devVersion)", "");
     return rc;

@@ -31,6 +31,14 @@ const refl::CClassInfor& ProcIdClass() {
   return *ci;
 }
 
+// The stored id equals the other when the types are equal and the handles are
+// equal or the stored handle is 0 or above 10000 (it stands for every process
+// of its type).
+bool ListedCovers(const CProcID& listed, const CProcID& other) {
+  return listed.GetProcType() == other.GetProcType() &&
+         (listed.GetHandle() == other.GetHandle() || !CProcID::IsInstance(listed.GetHandle()));
+}
+
 }  // namespace
 
 namespace {
@@ -58,11 +66,11 @@ void AddClient(uint16_t procType, uint16_t procHandle) {
   if (procType == 3003 || procType == 255) handle = 0;
   {
     ACE_WRITE_GUARD(ACE_RW_Thread_Mutex, guard, MCClientListLock());
-    // The host's equality: the same type, and the same handle or a handle of
-    // 0 or above 10000 on either side.
-    const CProcID wanted(procType, handle);
+    // The centre's equality, listed id on the left: the same type, and the
+    // same handle or a listed handle of 0 or above 10000 (a new handle of 0
+    // is not covered by a listed instance).
     for (const CProcID& c : MCClientList()) {
-      if (c == wanted) return;
+      if (ListedCovers(c, CProcID(procType, handle))) return;
     }
     if (MCClientList().size() >= kMaxClients) {
       LogProcess::Warn("client list full (" + std::to_string(kMaxClients) + " processes): process (" +

@@ -1,5 +1,6 @@
 #include "DevTypeFilter.h"
 
+#include <ace/Guard_T.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -49,13 +50,12 @@ DevTypeFilter* g_filter = nullptr;
 
 }  // namespace
 
-// Made under ACE's static-object lock, the files loaded while it is held.
+DevTypeFilter::DevTypeFilter() { reset(); }
+
+// Made under ACE's static-object lock, the files loaded (by the constructor)
+// while it is held.
 DevTypeFilter* DevTypeFilter::Instance() {
-  return ZetoMakeUnderStaticLock(g_filter, [] {
-    DevTypeFilter* made = new (std::nothrow) DevTypeFilter();
-    if (made != nullptr) made->reset();
-    return made;
-  });
+  return ZetoMakeUnderStaticLock(g_filter, [] { return new (std::nothrow) DevTypeFilter(); });
 }
 
 void DevTypeFilter::Destroy() { ZetoDestroyUnderStaticLock(g_filter); }
@@ -71,7 +71,7 @@ void DevTypeFilter::reset() {
 }
 
 bool DevTypeFilter::isNeedFilter(int32_t devType) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   for (const auto& r : m_ranges) {
     if (r.first > devType) break;
     if (devType <= r.second) {
@@ -94,7 +94,7 @@ std::vector<std::string> DevTypeFilter::getNeAccessFiles(const PubFileList& file
 }
 
 void DevTypeFilter::readDevTypeFlie(const PubFileList& files) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   for (const std::string& path : getNeAccessFiles(files)) {
     std::ifstream in(path);
     if (!in) {
@@ -141,6 +141,6 @@ void DevTypeFilter::addTypeRange(const std::string& line) {
 }
 
 std::map<int32_t, int32_t> DevTypeFilter::Ranges() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   return m_ranges;
 }
