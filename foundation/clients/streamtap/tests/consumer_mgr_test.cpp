@@ -210,6 +210,10 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   ASSERT_TRUE(mock.Produce("inv", 1, "{\"n\":9}"));
   ASSERT_TRUE(mock.Produce("inv", 1, "{\"n\":3}"));
   for (int s = 1; s <= 3; ++s) ASSERT_TRUE(mock.Produce("sync", 0, "{\"s\":" + std::to_string(s) + "}"));
+  // Payloads that are no whole JSON text: one followed by more text, and
+  // one nested deeper than the parser goes (the fetch thread survives it).
+  ASSERT_TRUE(mock.Produce("t", 0, "{\"n\":1} and more"));
+  ASSERT_TRUE(mock.Produce("t", 0, std::string(5000, '[') + std::string(5000, ']')));
 
   zeto::ManualClock clock;
   zeto::SetClock(&clock);
@@ -226,8 +230,8 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::Start] already start"));
 
   // Every event is queued before the first batch is taken.
-  ASSERT_TRUE(WaitFor([&] { return lines.Count("FetchEventLoop] fetchEvent topic") == 9; }, 60));
-  EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::FetchEventLoop] parse Err"));
+  ASSERT_TRUE(WaitFor([&] { return lines.Count("FetchEventLoop] fetchEvent topic") == 11; }, 60));
+  ASSERT_TRUE(WaitFor([&] { return lines.Count("[TNKafkaConsumerMgr::FetchEventLoop] parse Err") == 3; }, 10));
   ASSERT_TRUE(AdvanceUntil(
       clock, [&] { return lines.Count("RunConsumerLoop] commit [") == 8; }, 60));
 
@@ -242,6 +246,8 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   EXPECT_EQ(1u, HostLines("5 kafka: event inv-1-1: its handler failed 3 times (last 7); given up and committed"));
   EXPECT_EQ(8u, lines.Count("] ret:0"));
   EXPECT_EQ(0u, lines.Count("commit [inv]-[0]-[1]")) << "the bad payload is not committed";
+  EXPECT_EQ(0u, lines.Count("commit [t]")) << "nor are the two of topic t";
+  EXPECT_EQ(0u, lines.Count("curEvent topic [t]"));
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[2] ret:0"));
 
   // Stop, add an event while stopped, start again: only the new event comes.
