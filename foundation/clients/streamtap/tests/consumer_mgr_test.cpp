@@ -295,4 +295,43 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   zeto::SetClock(nullptr);
 }
 
+// Runs last: the topic "^(" is no valid pattern, so every subscription of the
+// group fails after its consumer was made. A stop ends the fetch thread with
+// "Subscribe failed -1"; the next Start makes its consumer again (the stopped
+// one's consumer was released) and fails only at subscribing.
+TEST(KafkaConsumerMgr, AFailedSubscriptionLeavesNoConsumerBehindForTheNextStart) {
+  kafka_mock::Cluster mock;
+  ASSERT_TRUE(mock.Ok());
+  tolva_test::TempDir dir;
+  std::string deploy = dir.File("deploy.json");
+  tolva_test::WriteFile(deploy, "{\"kafka\": {\"bootstrap.servers\": \"" + mock.Bootstraps() + "\"}}");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  Lines lines;
+  TNKafkaConsumerMgr::RegisterGroupName("g-badsub");
+  TNKafkaConsumerMgr::Register("^(", std::make_shared<Recorder>("n"));
+  for (size_t run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    TNKafkaConsumerMgr::Start();
+    ASSERT_TRUE(AdvanceUntil(
+        clock, [&] { return lines.Count("[TNKafkaConsumerMgr::FetchConsumerEvent] subscribe failed, ret:") >= 2 * run; },
+        30))
+        << lines.Matching("TNKafkaConsumerMgr");
+    TNKafkaConsumerMgr::LogoutKafkaConsumer();
+    ASSERT_TRUE(AdvanceUntil(
+        clock,
+        [&] {
+          return lines.Count("[TNKafkaConsumerMgr::FetchConsumerEvent] Subscribe failed -1") == run &&
+                 lines.Count("cur thread exit") == run;
+        },
+        30))
+        << lines.Matching("TNKafkaConsumerMgr");
+    ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(60);
+    ASSERT_EQ(0, ACE_Thread_Manager::instance()->wait(&until));
+  }
+  EXPECT_EQ(0u, lines.Count("initConsumer failed")) << lines.Matching("TNKafkaConsumerMgr");
+  zeto::SetClock(nullptr);
+}
+
 }  // namespace
