@@ -40,8 +40,8 @@ class ScriptItemXMLParser : public VUDO_util::CExpatImpl<ScriptItemXMLParser> {
   bool Ok() const { return m_bOk; }
 
  private:
-  std::vector<uint64_t>* m_pOut;
-  uint64_t m_ulOpCode;
+  std::vector<uint64_t>* m_pOut = nullptr;
+  uint64_t m_ulOpCode = 0;
   bool m_bOk = true;
 };
 

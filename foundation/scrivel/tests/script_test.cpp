@@ -64,11 +64,51 @@ TEST(ScriptFuncId, ABadListFailsAndKeepsWhatWasRead) {
   EXPECT_EQ(std::vector<uint64_t>{5}, ids);
   EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "parser file script_funcid.xml err!"));
 
-  // Malformed XML keeps the ids before the error; a missing file reads as nothing.
-  utiltest::Write(file, "<S><UpgradeOperation funcid=\"6\"/><broken</S>");
+  // The last listed element decides: a good list after a bad one succeeds.
+  utiltest::Write(file, "<S><UpgradeOperation funcid=\"x\"/><UpgradeOperation funcid=\"5\"/></S>");
   ids.clear();
+  const size_t mark2 = utiltest::Mark();
   EXPECT_TRUE(GetAllSupportFuncID(ids, SCRIPT_OP_UPGRADE));
-  EXPECT_EQ(std::vector<uint64_t>{6}, ids);
+  EXPECT_EQ(std::vector<uint64_t>{5}, ids);
+  EXPECT_FALSE(utiltest::Has(utiltest::Since(mark2), "parser file script_funcid.xml err!"));
+
+  // Malformed XML keeps the ids before the error and says where on standard
+  // output; a document left open is found by the last, empty piece.
+  const std::string path = GetScriptFuncIdFile();
+  struct Broken {
+    const char* text;
+    int line;
+    XML_Error error;
+  } broken[] = {
+      {"<S><UpgradeOperation funcid=\"6\"/>\n<broken</S>", 2, XML_ERROR_INVALID_TOKEN},
+      {"<S>\n<UpgradeOperation funcid=\"6\"/>\n", 3, XML_ERROR_NO_ELEMENTS},
+  };
+  for (const Broken& b : broken) {
+    SCOPED_TRACE(b.text);
+    utiltest::Write(file, b.text);
+    ids.clear();
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(GetAllSupportFuncID(ids, SCRIPT_OP_UPGRADE));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::vector<uint64_t>{6}, ids);
+    EXPECT_EQ("Parse error in file " + path + ", at line " + std::to_string(b.line) + ":\n" +
+                  XML_ErrorString(b.error) + "\n",
+              out);
+  }
+
+  // A file longer than one 256-byte piece is read whole.
+  std::string many = "<S>";
+  std::vector<uint64_t> expected;
+  for (int i = 0; i < 100; ++i) {
+    many += "<UpgradeOperation funcid=\"" + std::to_string(i) + "\"/>\n";
+    expected.push_back(static_cast<uint64_t>(i));
+  }
+  utiltest::Write(file, many + "</S>");
+  ids.clear();
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(GetAllSupportFuncID(ids, SCRIPT_OP_UPGRADE));
+  EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(expected, ids);
   ::unlink((utiltest::Root() + "/" + file).c_str());
   ids.clear();
   EXPECT_TRUE(GetAllSupportFuncID(ids, SCRIPT_OP_UPGRADE));

@@ -30,8 +30,9 @@ class CExpatImpl {
 
   // Frees any earlier parser and makes a new one with the given encoding
   // (null: the document's own, UTF-8 by default) and namespace separator
-  // (null: no namespace processing). The object becomes Expat's user data and
-  // OnPostCreate runs. False when Expat cannot make a parser.
+  // (null: no namespace processing). OnPostCreate attaches the handlers, then
+  // the object becomes Expat's user data. False when Expat cannot make a
+  // parser.
   bool Create(const XML_Char* encoding = nullptr, const XML_Char* nsSeparator = nullptr) {
     Destroy();
     if (nsSeparator != nullptr) {
@@ -40,8 +41,8 @@ class CExpatImpl {
       m_p = XML_ParserCreate(encoding);
     }
     if (m_p == nullptr) return false;
-    XML_SetUserData(m_p, static_cast<void*>(static_cast<T*>(this)));
     static_cast<T*>(this)->OnPostCreate();
+    XML_SetUserData(m_p, static_cast<void*>(static_cast<T*>(this)));
     return true;
   }
 

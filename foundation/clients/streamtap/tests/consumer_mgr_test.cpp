@@ -210,6 +210,10 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   ASSERT_TRUE(mock.Produce("inv", 1, "{\"n\":9}"));
   ASSERT_TRUE(mock.Produce("inv", 1, "{\"n\":3}"));
   for (int s = 1; s <= 3; ++s) ASSERT_TRUE(mock.Produce("sync", 0, "{\"s\":" + std::to_string(s) + "}"));
+  // Payloads that are no whole JSON text: one followed by more text, and
+  // one nested deeper than the parser goes (the fetch thread survives it).
+  ASSERT_TRUE(mock.Produce("t", 0, "{\"n\":1} and more"));
+  ASSERT_TRUE(mock.Produce("t", 0, std::string(5000, '[') + std::string(5000, ']')));
 
   zeto::ManualClock clock;
   zeto::SetClock(&clock);
@@ -226,8 +230,8 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::Start] already start"));
 
   // Every event is queued before the first batch is taken.
-  ASSERT_TRUE(WaitFor([&] { return lines.Count("FetchEventLoop] fetchEvent topic") == 9; }, 60));
-  EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::FetchEventLoop] parse Err"));
+  ASSERT_TRUE(WaitFor([&] { return lines.Count("FetchEventLoop] fetchEvent topic") == 11; }, 60));
+  ASSERT_TRUE(WaitFor([&] { return lines.Count("[TNKafkaConsumerMgr::FetchEventLoop] parse Err") == 3; }, 10));
   ASSERT_TRUE(AdvanceUntil(
       clock, [&] { return lines.Count("RunConsumerLoop] commit [") == 8; }, 60));
 
@@ -242,6 +246,8 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   EXPECT_EQ(1u, HostLines("5 kafka: event inv-1-1: its handler failed 3 times (last 7); given up and committed"));
   EXPECT_EQ(8u, lines.Count("] ret:0"));
   EXPECT_EQ(0u, lines.Count("commit [inv]-[0]-[1]")) << "the bad payload is not committed";
+  EXPECT_EQ(0u, lines.Count("commit [t]")) << "nor are the two of topic t";
+  EXPECT_EQ(0u, lines.Count("curEvent topic [t]"));
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[2] ret:0"));
 
   // Stop, add an event while stopped, start again: only the new event comes.
@@ -286,6 +292,45 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
 
   probe.closeConsumer();
   ZetoHostLogSetSink(nullptr);
+  zeto::SetClock(nullptr);
+}
+
+// Runs last: the topic "^(" is no valid pattern, so every subscription of the
+// group fails after its consumer was made. A stop ends the fetch thread with
+// "Subscribe failed -1"; the next Start makes its consumer again (the stopped
+// one's consumer was released) and fails only at subscribing.
+TEST(KafkaConsumerMgr, AFailedSubscriptionLeavesNoConsumerBehindForTheNextStart) {
+  kafka_mock::Cluster mock;
+  ASSERT_TRUE(mock.Ok());
+  tolva_test::TempDir dir;
+  std::string deploy = dir.File("deploy.json");
+  tolva_test::WriteFile(deploy, "{\"kafka\": {\"bootstrap.servers\": \"" + mock.Bootstraps() + "\"}}");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  Lines lines;
+  TNKafkaConsumerMgr::RegisterGroupName("g-badsub");
+  TNKafkaConsumerMgr::Register("^(", std::make_shared<Recorder>("n"));
+  for (size_t run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    TNKafkaConsumerMgr::Start();
+    ASSERT_TRUE(AdvanceUntil(
+        clock, [&] { return lines.Count("[TNKafkaConsumerMgr::FetchConsumerEvent] subscribe failed, ret:") >= 2 * run; },
+        30))
+        << lines.Matching("TNKafkaConsumerMgr");
+    TNKafkaConsumerMgr::LogoutKafkaConsumer();
+    ASSERT_TRUE(AdvanceUntil(
+        clock,
+        [&] {
+          return lines.Count("[TNKafkaConsumerMgr::FetchConsumerEvent] Subscribe failed -1") == run &&
+                 lines.Count("cur thread exit") == run;
+        },
+        30))
+        << lines.Matching("TNKafkaConsumerMgr");
+    ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(60);
+    ASSERT_EQ(0, ACE_Thread_Manager::instance()->wait(&until));
+  }
+  EXPECT_EQ(0u, lines.Count("initConsumer failed")) << lines.Matching("TNKafkaConsumerMgr");
   zeto::SetClock(nullptr);
 }
 

@@ -8,9 +8,11 @@
 
 namespace VUDO_script {
 
-ScriptItemXMLParser::ScriptItemXMLParser(std::vector<uint64_t>* out, uint64_t opCode)
-    : m_pOut(out), m_ulOpCode(opCode) {
+// A new parser with its handlers, then the list to fill and the code asked for.
+ScriptItemXMLParser::ScriptItemXMLParser(std::vector<uint64_t>* out, uint64_t opCode) {
   Create();
+  m_pOut = out;
+  m_ulOpCode = opCode;
 }
 
 ScriptItemXMLParser::~ScriptItemXMLParser() {

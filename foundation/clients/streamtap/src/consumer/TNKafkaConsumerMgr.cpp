@@ -2,7 +2,6 @@
 
 #include <ace/Guard_T.h>
 #include <ace/Thread_Manager.h>
-#include <json/reader.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,6 +11,7 @@
 #include <tuple>
 
 #include "CKafkaClient.h"
+#include "JsonUtils.h"
 #include "PlinthTrace.h"
 #include "ZetoClock.h"
 #include "ZetoHostLog.h"
@@ -154,8 +154,6 @@ int TNKafkaConsumerMgr::Subscribe(TNKafkaSubscribeInfoInner& info) {
 
 void TNKafkaConsumerMgr::FetchEventLoop() {
   Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] start loop");
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   const size_t maxPending = static_cast<size_t>(KafkaSetting("maxPendingEvents", kDefaultMaxPending, 10000000));
   while (m_KafkaConsumerRunning.load()) {
     if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) break;
@@ -169,8 +167,7 @@ void TNKafkaConsumerMgr::FetchEventLoop() {
     if (m_objKafkaConsumer.fetchEvent(ev.m_topic, payload, ev.m_partition, ev.m_offset, kFetchWait) != 0) continue;
     Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] fetchEvent topic [%s] partition[%d] offset[%d]",
                   ev.m_topic.c_str(), ev.m_partition, static_cast<int>(ev.m_offset));
-    std::string errs;
-    if (!reader->parse(payload.data(), payload.data() + payload.size(), &ev.m_body, &errs)) {
+    if (JsonUtils::ParseToJson(ev.m_body, payload) != 0) {
       // Neither handed on nor committed; a later commit of its partition
       // moves the group past it.
       Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] parse Err");
