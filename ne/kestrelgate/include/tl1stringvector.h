@@ -14,11 +14,14 @@ class TL1StringVector : public std::vector<char*> {
 
   // Frees every piece and empties the vector.
   void clear();
+  // Appends a heap copy of the first n characters; nothing when the copy
+  // cannot be made.
   void add(const char* text, size_t n);
 
-  // Exact-substring split; the rest after the last separator is always
-  // added (one empty piece for an empty text). Null text or separator:
-  // the vector is left untouched.
+  // Exact-substring split over one work copy of the text; the rest after the
+  // last separator is always added (one empty piece for an empty text). Null
+  // text or separator: the vector is left untouched. No work copy: the vector
+  // stays empty.
   static void split(TL1StringVector& out, const char* text, const char* sep);
   // Split at separators outside escaped-quote (\"..\"), comment (/*..*/) and
   // plain-quote ("..") regions.

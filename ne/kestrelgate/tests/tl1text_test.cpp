@@ -2,6 +2,11 @@
 // tokenizers, the data record, parameter blocks and lines.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -143,6 +148,39 @@ TEST_F(Tl1, Split) {
   TL1StringVector::split(v, nullptr, ",");
   EXPECT_EQ(1u, v.size());
   EXPECT_FALSE(TL1StringVector::splitUnprotected(v, nullptr, ","));
+}
+
+// The split works on one copy of the whole text: when that copy cannot be
+// made, the vector stays empty and the failure is written, even where each
+// piece alone would still fit. The address space is capped in a child so
+// that a second copy of the long text cannot be allocated.
+TEST_F(Tl1, SplitWithoutWorkCopyAddsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not answer a failed allocation with null";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const size_t big = size_t(256) << 20;
+  EXPECT_EXIT(
+      {
+        std::string text = "a,b,";
+        text.append(big, 'x');
+        text.append(",c");
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+          std::fclose(f);
+        }
+        struct rlimit lim;
+        lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (big / 2);
+        if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(3);
+        TL1StringVector v;
+        v.add("old", 3);
+        TL1StringVector::split(v, text.c_str(), ",");
+        const bool traced = kgtest::TraceCapture::Has("new mem error , size = 0x");
+        std::_Exit(v.empty() && traced ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(Tl1, FindUnprotected) {

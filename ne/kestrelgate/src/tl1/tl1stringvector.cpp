@@ -42,28 +42,33 @@ void TL1StringVector::clear() {
 }
 
 void TL1StringVector::add(const char* text, size_t n) {
-  char* s = static_cast<char*>(std::malloc(n + 1));
-  if (s == nullptr) {
-    ZetoTool::ZetoTl1Print("new mem error , size = %#lx\n", static_cast<unsigned long>(n + 1));
-    return;
-  }
-  std::memcpy(s, text, n);
-  s[n] = '\0';
-  push_back(s);
+  char* s = strndup(text, n);
+  if (s != nullptr) push_back(s);
 }
 
 void TL1StringVector::split(TL1StringVector& out, const char* text, const char* sep) {
   if (text == nullptr || sep == nullptr) return;
   out.clear();
+  // One work copy of the text, cut in place at each separator; each piece is
+  // then copied out of it.
+  const size_t size = std::strlen(text) + 1;
+  char* work = static_cast<char*>(std::malloc(size));
+  if (work == nullptr) {
+    ZetoTool::ZetoTl1Print("new mem error , size = %#lx\n", static_cast<unsigned long>(size));
+    return;
+  }
+  std::memcpy(work, text, size);
   const size_t ls = std::strlen(sep);
-  const char* from = text;
+  char* from = work;
   if (ls > 0) {
-    for (const char* at = std::strstr(from, sep); at != nullptr; at = std::strstr(from, sep)) {
+    for (char* at = std::strstr(from, sep); at != nullptr; at = std::strstr(from, sep)) {
+      *at = '\0';
       out.add(from, static_cast<size_t>(at - from));
       from = at + ls;
     }
   }
   out.add(from, std::strlen(from));
+  std::free(work);
 }
 
 bool TL1StringVector::splitUnprotected(TL1StringVector& out, const char* text, const char* sep) {
