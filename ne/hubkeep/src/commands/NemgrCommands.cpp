@@ -299,7 +299,8 @@ void OnAsnCmd_2256909(AsnType*, AsnType* rspT, ZetoGnlTask*) {
   OnAsnCmdRecvLog(2256909);
   auto* rsp = static_cast<AsnGetNEMgrInfoRsp*>(rspT);
   rsp->result = 0;
-  const std::string context = "select iProcType, iProcHandle from " + Plinth::CombineDbNameObject("MCDB", "tbl_NEMgrCapacity");
+  const std::string context =
+      "select iProcType, iProcHandle from " + Plinth::CombineDbNameObject("MCDB", "tbl_NEMgrCapacity");
   // With the statement switch off nothing is read: an empty list, result 0.
   if (!IsEnableXDAOCode()) return;
   dao::CSqlSession s;

@@ -121,12 +121,12 @@ int WriteTelnetOperationLog(uint32_t userId, uint32_t clientAddr, uint32_t cmdCo
   info.m_iCmdID = static_cast<int32_t>(cmdCode);
   // Both texts go through the bounded formatter: a text that does not fit
   // is kept cut to its buffer and the failure traced.
-  if (const int rc = snprintf_s(info.OperateObject, ZetoLogInfo::OBJECT_LEN, ZetoLogInfo::OBJECT_LEN - 1, "%s",
-                                kLogObject);
+  if (const int rc =
+          snprintf_s(info.OperateObject, ZetoLogInfo::OBJECT_LEN, ZetoLogInfo::OBJECT_LEN - 1, "%s", kLogObject);
       rc < 0)
     Log(1, "[WriteTelnetOperationLog] snprintf_s OperateObject failed, err: %d", rc);
-  if (const int rc = snprintf_s(info.OperateDesc, ZetoLogInfo::DESC_LEN, ZetoLogInfo::DESC_LEN - 1, "%s",
-                                object.c_str());
+  if (const int rc =
+          snprintf_s(info.OperateDesc, ZetoLogInfo::DESC_LEN, ZetoLogInfo::DESC_LEN - 1, "%s", object.c_str());
       rc < 0)
     Log(1, "[WriteTelnetOperationLog] snprintf_s OperateDesc failed, err: %d", rc);
   info.m_iErrorCode = result;

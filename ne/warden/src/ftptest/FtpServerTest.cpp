@@ -181,9 +181,9 @@ void ReleasePythonCode(bool idleOnly) {
       // The state this thread had current before the main state is made so.
       PyThreadState* current = PyGILState_GetThisThreadState();
       PyEval_RestoreThread(code->mainState);
-      LogProcess::Debug(format("cThread=%p, mainThread=%p", static_cast<void*>(current),
-                               static_cast<void*>(code->mainState)),
-                        LocationInfo(kFile, "ReleasePythonCode", __LINE__));
+      LogProcess::Debug(
+          format("cThread=%p, mainThread=%p", static_cast<void*>(current), static_cast<void*>(code->mainState)),
+          LocationInfo(kFile, "ReleasePythonCode", __LINE__));
       Py_Finalize();
     } catch (...) {
     }
