@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "CHttpClient.h"
 #include "LogTestSupport.h"
@@ -125,6 +126,14 @@ TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
   auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 10, 2);
   ASSERT_EQ(1, tm->InitEnv());
   ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
+  // The commands' task factory: a generic task named "ZetoGnlTask" on the
+  // task manager it is given.
+  {
+    std::unique_ptr<ZetoGnlTask> task(CreateGnlTask(tm));
+    ASSERT_NE(nullptr, task);
+    EXPECT_EQ("ZetoGnlTask", task->GetTaskName());
+    EXPECT_EQ(tm, task->GetTaskMgr());
+  }
   // No database settings: the three lines, and Init goes on.
   EXPECT_EQ(0, m->Init());
   EXPECT_EQ(1, m->State());

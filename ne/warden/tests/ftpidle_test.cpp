@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "FileWatchdog.h"
 #include "FtpServerTest.h"
@@ -68,9 +69,20 @@ TEST(FtpInterpreter, ReleasedWhenIdleAndStartedAgain) {
     info.strWorkPath = "present";
     return Warden::TestFtpConnection(info);
   };
+  // Starting the interpreter leaves the process's signal dispositions alone:
+  // an interrupt still ends the server, a broken pipe is still its own.
+  const auto disposition = [](int sig) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return reinterpret_cast<void*>(now.sa_handler);
+  };
+  const int kSignals[] = {SIGINT, SIGPIPE, SIGXFSZ};
+  std::vector<void*> before;
+  for (const int sig : kSignals) before.push_back(disposition(sig));
   EXPECT_FALSE(Py_IsInitialized());
   EXPECT_EQ(0u, test("pw"));
   EXPECT_TRUE(Py_IsInitialized());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i], disposition(kSignals[i])) << kSignals[i];
   FileWatchdog::addWatchTask(&CountPass);
 
   // 60 s idle: kept; 120 s: finalised.

@@ -299,11 +299,13 @@ void OnAsnCmd_2256909(AsnType*, AsnType* rspT, ZetoGnlTask*) {
   OnAsnCmdRecvLog(2256909);
   auto* rsp = static_cast<AsnGetNEMgrInfoRsp*>(rspT);
   rsp->result = 0;
+  const std::string context =
+      "select iProcType, iProcHandle from " + Plinth::CombineDbNameObject("MCDB", "tbl_NEMgrCapacity");
+  // With the statement switch off nothing is read: an empty list, result 0.
   if (!IsEnableXDAOCode()) return;
   dao::CSqlSession s;
   dao::CExecResult r;
   dao::CExecStatus st = s.Select("Hubkeep::GlobalDAO::OnAsnCmd_2256909__ExecSql", dao::no_param, r);
-  const std::string context = "select iProcType, iProcHandle from " + Plinth::CombineDbNameObject("MCDB", "tbl_NEMgrCapacity");
   if (Plinth::GetDBErrCode(st, context.c_str()) != 0) {
     rsp->result = ERR_HUBKEEP_DB;
     return;

@@ -17,6 +17,7 @@
 #include "dmf_res_asn.h"
 #include "qcommon.h"
 #include "qinventoryne.h"
+#include "securec.h"
 
 namespace stencilry {
 
@@ -118,8 +119,16 @@ int WriteTelnetOperationLog(uint32_t userId, uint32_t clientAddr, uint32_t cmdCo
   info.m_uiClientIP = clientAddr;
   info.m_ucObjTypeID = kLogObjType;
   info.m_iCmdID = static_cast<int32_t>(cmdCode);
-  info.SetOperateObject(kLogObject);
-  info.SetOperateDesc(object.substr(0, ZetoLogInfo::DESC_LEN - 1));
+  // Both texts go through the bounded formatter: a text that does not fit
+  // is kept cut to its buffer and the failure traced.
+  if (const int rc =
+          snprintf_s(info.OperateObject, ZetoLogInfo::OBJECT_LEN, ZetoLogInfo::OBJECT_LEN - 1, "%s", kLogObject);
+      rc < 0)
+    Log(1, "[WriteTelnetOperationLog] snprintf_s OperateObject failed, err: %d", rc);
+  if (const int rc =
+          snprintf_s(info.OperateDesc, ZetoLogInfo::DESC_LEN, ZetoLogInfo::DESC_LEN - 1, "%s", object.c_str());
+      rc < 0)
+    Log(1, "[WriteTelnetOperationLog] snprintf_s OperateDesc failed, err: %d", rc);
   info.m_iErrorCode = result;
   info.m_iObjSubTypeID = kLogObjSubType;
   info.m_ucResult = status;

@@ -1866,6 +1866,31 @@ TEST_P(StencilryModuleTest, OperationLogObjectsAndNeNames) {
   EXPECT_EQ("", MakeTemplateLogObject(""));
 }
 
+TEST_P(StencilryModuleTest, OperationLogDescriptionIsBoundedAndItsCutTraced) {
+  // The description buffer holds 4095 characters: a longer object text is
+  // kept cut to them and the formatter's failure is traced.
+  const struct {
+    size_t length;
+    bool traced;
+  } cases[] = {{4094, false}, {4095, false}, {4096, true}, {5000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const size_t before = NewAudit().size();
+    const size_t mark = LineCount();
+    const std::string object(c.length, 'd');
+    WriteTelnetOperationLog(m_uid, 0, 47878, object, 0, 0);
+    std::vector<ZetoAuditRecord> logs;
+    ASSERT_TRUE(WaitFor([&] {
+      logs = NewAudit();
+      return logs.size() > before;
+    }));
+    EXPECT_EQ(std::string(std::min<size_t>(c.length, 4095), 'd'), logs.back().detail);
+    EXPECT_EQ("Telnet/STelnet", logs.back().operateObject);
+    EXPECT_EQ(c.traced, LoggedSince(mark, "[WriteTelnetOperationLog] snprintf_s OperateDesc failed"));
+    EXPECT_FALSE(LoggedSince(mark, "[WriteTelnetOperationLog] snprintf_s OperateObject failed"));
+  }
+}
+
 TEST_P(StencilryModuleTest, RestDeletionAnswersEachCallerAndPath) {
   ASSERT_EQ(0, ZETOWebServer::Instance()->start());
   ASSERT_EQ(0, SetParas({12, 13}, Para(kLoginPwd)).iCode.Value());

@@ -1,6 +1,8 @@
 #include "FtpServerTest.h"
 
 #include <Python.h>
+#include <ace/Guard_T.h>
+#include <ace/Thread_Mutex.h>
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <new>
 
 #include "AutoPassword.h"
@@ -36,6 +37,7 @@ constexpr const char* kFile = "warden_api";
 // tag with the traceback) and the directory's names in ftp_files.
 const char* const kProgram = R"PY(
 import ftplib
+import io
 import socket
 import traceback
 
@@ -81,13 +83,18 @@ class TestFTP(ftplib.FTP):
 err_msg = 'ok'
 ftp_files = ''
 
+def trace_text():
+    text = io.StringIO()
+    traceback.print_exc(file=text)
+    return text.getvalue()
+
 def test_ftp(ip, user, password, directory, port=21, createdir=1):
     global err_msg, ftp_files
     ftp = TestFTP()
     try:
         ftp.connect(ip, port)
     except Exception:
-        err_msg = 'TE_ERR_CONNECT_FAILD ' + traceback.format_exc()
+        err_msg = 'TE_ERR_CONNECT_FAILD ' + trace_text()
         return
     try:
         ftp.login(user, password)
@@ -97,18 +104,18 @@ def test_ftp(ip, user, password, directory, port=21, createdir=1):
                 break
             except Exception:
                 if createdir == 0:
-                    err_msg = 'TE_ERR_DIR_NOT_EXIST ' + traceback.format_exc()
+                    err_msg = 'TE_ERR_DIR_NOT_EXIST ' + trace_text()
                     break
                 try:
                     ftp.mkd(directory)
                 except Exception:
-                    err_msg = 'TE_ERR_MKDIR_FAILD ' + traceback.format_exc()
+                    err_msg = 'TE_ERR_MKDIR_FAILD ' + trace_text()
                 break
         if err_msg == 'ok':
             ftp_files = '\n'.join(ftp.nlst())
             ftp.quit()
     except Exception:
-        err_msg = 'TE_ERR_LOGIN_FAILD ' + traceback.format_exc()
+        err_msg = 'TE_ERR_LOGIN_FAILD ' + trace_text()
     finally:
         ftp.close()
 )PY";
@@ -127,19 +134,24 @@ struct PythonCode {
 
 constexpr std::chrono::seconds kPythonIdle{120};
 
-std::mutex g_pythonMutex;
+// Made by the library's static initialiser; guards the shared pointer and
+// the instance's creation, stamping and release, never a running test.
+ACE_Thread_Mutex g_pythonMutex;
 PythonCode* g_python = nullptr;
 
 void* PythonCodeIdleCheck(void*);
 
 PythonCode* AcquirePythonCode() {
-  std::lock_guard<std::mutex> lock(g_pythonMutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(g_pythonMutex);
   if (g_python == nullptr) {
     auto* code = new PythonCode;
     if (!Py_IsInitialized()) {
+      // Without the interpreter's signal handlers: the server's signal
+      // dispositions stay its own. The interpreter lock exists from here on.
       Py_InitializeEx(0);
+      code->mainState = PyThreadState_Get();
       PyImport_AddModule("__main__");
-      code->mainState = PyEval_SaveThread();
+      PyEval_SaveThread();
     }
     g_python = code;
     FileWatchdog::addWatchTask(&PythonCodeIdleCheck);
@@ -150,7 +162,7 @@ PythonCode* AcquirePythonCode() {
 }
 
 void ReturnPythonCode() {
-  std::lock_guard<std::mutex> lock(g_pythonMutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(g_pythonMutex);
   if (g_python == nullptr) return;
   --g_python->users;
   g_python->lastUse = zeto::GetClock().Now();
@@ -159,17 +171,19 @@ void ReturnPythonCode() {
 // Destroys the shared instance (only when it is idle for `idleOnly`): the
 // interpreter it started is finalised.
 void ReleasePythonCode(bool idleOnly) {
-  std::lock_guard<std::mutex> lock(g_pythonMutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(g_pythonMutex);
   if (g_python == nullptr || g_python->users > 0) return;
   if (idleOnly && zeto::GetClock().Now() - g_python->lastUse < kPythonIdle) return;
   PythonCode* code = g_python;
   g_python = nullptr;
   if (code->mainState != nullptr) {
     try {
+      // The state this thread had current before the main state is made so.
+      PyThreadState* current = PyGILState_GetThisThreadState();
       PyEval_RestoreThread(code->mainState);
-      LogProcess::Debug(format("cThread=%p, mainThread=%p", static_cast<void*>(PyThreadState_Get()),
-                               static_cast<void*>(code->mainState)),
-                        LocationInfo(kFile, "ReleasePythonCode", __LINE__));
+      LogProcess::Debug(
+          format("cThread=%p, mainThread=%p", static_cast<void*>(current), static_cast<void*>(code->mainState)),
+          LocationInfo(kFile, "ReleasePythonCode", __LINE__));
       Py_Finalize();
     } catch (...) {
     }
@@ -260,15 +274,11 @@ void log_python_exception() {
   PyErr_Restore(type, value, tb);
 }
 
-unsigned int RunFtpProgram(const PythonCode& code, const FtpTestInfo& info, bool createDir, std::string& errMsg,
+// Runs the program in the module's dictionary (its thread state and the
+// interpreter lock taken by the caller) and reads its verdict; the module's
+// reference is released.
+unsigned int RunFtpProgram(PyObject* main, const FtpTestInfo& info, bool createDir, std::string& errMsg,
                            std::string& files) {
-  PyThreadStateGuard guard(code);
-  PyObject* main = PyImport_ImportModule("__main__");
-  if (main == nullptr) {
-    PyErr_Clear();
-    LogProcess::Error(kFtpScriptFailed, "PyImport_ImportModule error", LocationInfo(kFile, "test_ftp", __LINE__));
-    return kFtpScriptFailed;
-  }
   // The password handed to the program: each character followed by '*'.
   const size_t size = 2 * info.strPassword.size() + 1;
   char* copy = new (std::nothrow) char[size];
@@ -325,9 +335,18 @@ unsigned int test_ftp(const PythonCode& code, const FtpTestInfo& info) {
     local = info.strHomePath + "/" + (info.strWorkPath.empty() ? "" : info.strWorkPath + "/") + "testftp.temp";
     localRc = TestLocalFile(local);
   }
+  // The Python thread state and the interpreter lock are held to the end of
+  // the test, on every path.
+  PyThreadStateGuard guard(code);
+  PyObject* main = PyImport_ImportModule("__main__");
+  if (main == nullptr) {
+    PyErr_Clear();
+    LogProcess::Error(kFtpScriptFailed, "PyImport_ImportModule error", LocationInfo(kFile, "test_ftp", __LINE__));
+    return kFtpScriptFailed;
+  }
   const bool createDir = info.strServerType != "kolnad.not_mkdir" && info.strServerType != "0";
   std::string errMsg, files;
-  unsigned int rc = RunFtpProgram(code, info, createDir, errMsg, files);
+  unsigned int rc = RunFtpProgram(main, info, createDir, errMsg, files);
   if (rc != 0) return rc;
   struct Tag {
     const char* tag;
