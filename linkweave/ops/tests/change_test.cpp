@@ -21,6 +21,7 @@
 #include "FiberMediumText.h"
 #include "FiberOperLog.h"
 #include "FiberPipeDBAccess.h"
+#include "HostLogCatch.h"
 #include "Fiber_TypeMapping.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
@@ -237,6 +238,33 @@ TEST_P(ChangeCommands, ChangeKeepsEndsAndRefusesStaticFibres) {
   asnfiber::AsnChangeFiberRspEx none;
   ASSERT_EQ(0u, Call(kChange, ChangeReq({}), m_token, none));
   EXPECT_TRUE(none.result->isSuccess.Value());
+}
+
+// A change whose row cannot be written: the store's own line and the
+// change's, the code answered, the row and the cached fibre as they were,
+// the change lines kept in the log's description.
+TEST_P(ChangeCommands, AFailedStoreIsTracedAndLeavesTheCache) {
+  tolva_test::DbBackend* db = lwtest::UseBackend(GetParam());
+  ASSERT_NE(nullptr, db);
+  TELinkweave changed = Fiber(2);
+  changed.m_strName = "lost";
+  TEFiberLog log(2, "F2");
+  const std::string before = log.m_strObjName;
+  ASSERT_TRUE(db->AddFailTrigger("InventoryDB", "tFiber", "update", "new.cID = 2"));
+  uint32_t rc = 0;
+  {
+    tolva_test::HostLogCatch lines;
+    rc = VUDO_fiber::ChangeFiber(changed, log, 0, "");
+    EXPECT_EQ(1u, lines.LinesWith("Fail to modifing a fiber: 2!"));
+    EXPECT_EQ(1u, lines.LinesWith("FIBER_TRACE: ChangeFiber ModifyFiber failed! errcode("));
+  }
+  ASSERT_TRUE(db->DropFailTrigger("InventoryDB", "tFiber", "update"));
+  EXPECT_EQ(FIBER_ERR_DB, rc);
+  EXPECT_EQ("F2", StoredName(2));
+  TELinkweave cached;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(2, cached));
+  EXPECT_EQ("F2", cached.m_strName);
+  EXPECT_EQ(before + FiberLangRes::GetResStr("FIBER_NAME") + "F2 --> lost\n", log.m_strObjName);
 }
 
 TEST_P(ChangeCommands, BatchModify) {

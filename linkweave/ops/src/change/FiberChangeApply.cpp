@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "FiberChange.h"
-#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberMediumText.h"
 #include "FiberOperLog.h"
@@ -168,8 +167,7 @@ uint32_t ChangeFiber(const TELinkweave& fiber, TEFiberLog& log, unsigned int fla
     std::string lines;
     MergeFiberChange(fiber, stored, lines, *tmpl, flag);
     log.m_strObjName += lines;
-    rc = TNFiberDBAccess::ModifyFiber(stored);
-    if (rc == 0) rc = pSDHDataManager->UpdateFiber(stored);
+    rc = TNSDHDataMgrIF::ModifyFiberHeld(stored);
     if (rc != 0) {
       FiberTrace(1, "FIBER_TRACE: ChangeFiber ModifyFiber failed! errcode(%ld).", static_cast<long>(rc));
       delete tmpl;
