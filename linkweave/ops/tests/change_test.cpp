@@ -132,6 +132,37 @@ TEST(FiberChangeMerge, RulesOfTheAttributes) {
   EXPECT_EQ(0, plainStored.m_ucState);
 }
 
+// A length or failure rate whose text does not fit the 30 characters of a
+// change line's number is traced, and the line is still written.
+TEST(FiberChangeMerge, NumbersThatDoNotFitAreTraced) {
+  struct Case {
+    const char* what;
+    double oldLength, newLength;
+    float oldRate, newRate;
+    std::vector<const char*> traced;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"old length", 1e30, 5, 0, 0, {"snprintf_s failed at line 3941"}},
+           {"new length", 5, 1e30, 0, 0, {"snprintf_s failed at line 3943"}},
+           {"old failure rate", 5, 5, 1e30f, 1, {"sprintf_s failed at line 3959"}},
+           {"new failure rate", 5, 5, 1, 1e30f, {"sprintf_s failed at line 3961"}},
+           {"all fit", 5, 6, 1, 2, {}},
+       }) {
+    TELinkweave stored = Fiber(1), changed = Fiber(1);
+    stored.m_dLength = c.oldLength;
+    changed.m_dLength = c.newLength;
+    stored.m_fFailureRate = c.oldRate;
+    changed.m_fFailureRate = c.newRate;
+    std::string lines;
+    qinventoryfiber::QAsnFiberInfoTemplate t;
+    tolva_test::HostLogCatch caught;
+    VUDO_fiber::MergeFiberChange(changed, stored, lines, t, 0);
+    EXPECT_EQ(c.traced.size(), caught.LinesWith("failed at line ")) << c.what;
+    for (const char* line : c.traced) EXPECT_EQ(1u, caught.LinesWith(line)) << c.what;
+    EXPECT_NE(std::string::npos, lines.find(" --> ")) << c.what;
+  }
+}
+
 // The change commands wait up to 30 s for their answer.
 uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp) {
   return lwtest::Call(code, req, token, rsp, 30);
