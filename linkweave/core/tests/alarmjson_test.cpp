@@ -53,4 +53,17 @@ TEST(FiberAlarmJson, MembersAndDefaults) {
   EXPECT_EQ(0, c.m_iNeID);
 }
 
+// The three times are unsigned 64-bit: a value above the signed range is
+// kept whole.
+TEST(FiberAlarmJson, TimesAreUnsigned) {
+  SSAlarmInfo a;
+  GetAlarmFromJson(nullptr,
+                   Parse(R"({"ackUtc": 18446744073709551615, "clearTime": 9223372036854775808,
+                             "occurTime": 1699999999})"),
+                   a);
+  EXPECT_EQ(9223372036854775807u, a.m_llAckTime / 2);
+  EXPECT_EQ(4611686018427387904u, a.m_llClearTime / 2);
+  EXPECT_EQ(1699999999u, a.m_llFaultTime);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "FiberMediumText.h"
 #include "FiberOperLog.h"
 #include "FiberPipeDBAccess.h"
+#include "HostLogCatch.h"
 #include "Fiber_TypeMapping.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
@@ -131,6 +132,37 @@ TEST(FiberChangeMerge, RulesOfTheAttributes) {
   EXPECT_EQ(0, plainStored.m_ucState);
 }
 
+// A length or failure rate whose text does not fit the 30 characters of a
+// change line's number is traced, and the line is still written.
+TEST(FiberChangeMerge, NumbersThatDoNotFitAreTraced) {
+  struct Case {
+    const char* what;
+    double oldLength, newLength;
+    float oldRate, newRate;
+    std::vector<const char*> traced;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"old length", 1e30, 5, 0, 0, {"snprintf_s failed at line 3941"}},
+           {"new length", 5, 1e30, 0, 0, {"snprintf_s failed at line 3943"}},
+           {"old failure rate", 5, 5, 1e30f, 1, {"sprintf_s failed at line 3959"}},
+           {"new failure rate", 5, 5, 1, 1e30f, {"sprintf_s failed at line 3961"}},
+           {"all fit", 5, 6, 1, 2, {}},
+       }) {
+    TELinkweave stored = Fiber(1), changed = Fiber(1);
+    stored.m_dLength = c.oldLength;
+    changed.m_dLength = c.newLength;
+    stored.m_fFailureRate = c.oldRate;
+    changed.m_fFailureRate = c.newRate;
+    std::string lines;
+    qinventoryfiber::QAsnFiberInfoTemplate t;
+    tolva_test::HostLogCatch caught;
+    VUDO_fiber::MergeFiberChange(changed, stored, lines, t, 0);
+    EXPECT_EQ(c.traced.size(), caught.LinesWith("failed at line ")) << c.what;
+    for (const char* line : c.traced) EXPECT_EQ(1u, caught.LinesWith(line)) << c.what;
+    EXPECT_NE(std::string::npos, lines.find(" --> ")) << c.what;
+  }
+}
+
 // The change commands wait up to 30 s for their answer.
 uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp) {
   return lwtest::Call(code, req, token, rsp, 30);
@@ -237,6 +269,33 @@ TEST_P(ChangeCommands, ChangeKeepsEndsAndRefusesStaticFibres) {
   asnfiber::AsnChangeFiberRspEx none;
   ASSERT_EQ(0u, Call(kChange, ChangeReq({}), m_token, none));
   EXPECT_TRUE(none.result->isSuccess.Value());
+}
+
+// A change whose row cannot be written: the store's own line and the
+// change's, the code answered, the row and the cached fibre as they were,
+// the change lines kept in the log's description.
+TEST_P(ChangeCommands, AFailedStoreIsTracedAndLeavesTheCache) {
+  tolva_test::DbBackend* db = lwtest::UseBackend(GetParam());
+  ASSERT_NE(nullptr, db);
+  TELinkweave changed = Fiber(2);
+  changed.m_strName = "lost";
+  TEFiberLog log(2, "F2");
+  const std::string before = log.m_strObjName;
+  ASSERT_TRUE(db->AddFailTrigger("InventoryDB", "tFiber", "update", "new.cID = 2"));
+  uint32_t rc = 0;
+  {
+    tolva_test::HostLogCatch lines;
+    rc = VUDO_fiber::ChangeFiber(changed, log, 0, "");
+    EXPECT_EQ(1u, lines.LinesWith("Fail to modifing a fiber: 2!"));
+    EXPECT_EQ(1u, lines.LinesWith("FIBER_TRACE: ChangeFiber ModifyFiber failed! errcode("));
+  }
+  ASSERT_TRUE(db->DropFailTrigger("InventoryDB", "tFiber", "update"));
+  EXPECT_EQ(FIBER_ERR_DB, rc);
+  EXPECT_EQ("F2", StoredName(2));
+  TELinkweave cached;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(2, cached));
+  EXPECT_EQ("F2", cached.m_strName);
+  EXPECT_EQ(before + FiberLangRes::GetResStr("FIBER_NAME") + "F2 --> lost\n", log.m_strObjName);
 }
 
 TEST_P(ChangeCommands, BatchModify) {

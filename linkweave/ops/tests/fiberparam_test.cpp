@@ -21,6 +21,7 @@
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberOperLog.h"
+#include "HostLogCatch.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
@@ -387,6 +388,27 @@ TEST_P(ParamCommands, TakeOverFollowsFlagsAndTolerance) {
   unknown.m_strUniqueID = "nope";
   EXPECT_EQ(FIBER_ERR_NOT_CACHED, VUDO_fiber::ChangeFiberInfoPara({unknown}, {0, 0, 1}));
   EXPECT_EQ("1.00 1 20.00", StoredParams(1));
+}
+
+TEST_P(ParamCommands, AFailedStoreIsTracedAndChangesNothing) {
+  const tolva_test::FailTriggerTarget db =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "InventoryDB");
+  TELinkweave answered = Fiber(0, kNeA, kNeA);
+  answered.m_strUniqueID = "u1";
+  answered.m_dLength = 30;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(db, "tFiber", "update", "new.cID = 1", true));
+  uint32_t rc = 0;
+  {
+    tolva_test::HostLogCatch lines;
+    rc = VUDO_fiber::ChangeFiberInfoPara({answered}, {0, 1, 0});
+    // The store's own line, then the take-over's.
+    EXPECT_EQ(1u, lines.LinesWith("Fail to modifing a fiber: 1!"));
+    EXPECT_EQ(1u, lines.LinesWith("ChangeFiberInfoPara call ModifyFiber failed! ret:"));
+  }
+  ASSERT_TRUE(tolva_test::SetFailTrigger(db, "tFiber", "update", "", false));
+  EXPECT_EQ(FIBER_ERR_DB, rc);
+  EXPECT_EQ("1.00 1 10.00", StoredParams(1));
+  EXPECT_EQ("1.00 1 10.00", CachedParams(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ParamCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));

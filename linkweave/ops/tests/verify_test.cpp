@@ -452,6 +452,33 @@ TEST_P(FiberVerify, AccessNePortStates) {
   EXPECT_EQ(0u, other);
 }
 
+// A port read from the inventory gives the end its FDN text, an empty one
+// too.
+TEST_P(FiberVerify, AnEndTakesItsPortsFdn) {
+  std::map<int, int> boardTypes;
+  FiberCreateItem first = Item(AdmPort(NE_A, 3), AdmPort(NE_B, 3), 310);
+  SrcSnkResource res;
+  ASSERT_EQ(0u, GetSrcSnkResource(first.m_fiber, res.m_srcNe, res.m_snkNe, res.m_srcBoard, res.m_snkBoard,
+                                  res.m_srcPort, res.m_snkPort, boardTypes)
+                    .m_ulResult);
+  ASSERT_FALSE(res.m_srcPort.m_strFDN.empty());
+  EXPECT_EQ(res.m_srcPort.m_strFDN, first.m_fiber.m_strSrcFDN);
+  // The same source port known without an FDN.
+  TNCPPort bare = res.m_srcPort;
+  bare.m_strFDN.clear();
+  TNFiberAdapter::BuildPortIndex({bare});
+  FiberCreateItem second = Item(AdmPort(NE_A, 3), AdmPort(NE_B, 3), 310);
+  second.m_fiber.m_strSrcFDN = "as given";
+  SrcSnkResource again;
+  const unsigned long rc = GetSrcSnkResource(second.m_fiber, again.m_srcNe, again.m_snkNe, again.m_srcBoard,
+                                             again.m_snkBoard, again.m_srcPort, again.m_snkPort, boardTypes)
+                               .m_ulResult;
+  TNFiberAdapter::BuildPortIndex({res.m_srcPort});
+  ASSERT_EQ(0u, rc);
+  EXPECT_EQ("", second.m_fiber.m_strSrcFDN);
+  EXPECT_EQ(res.m_snkPort.m_strFDN, second.m_fiber.m_strSnkFDN);
+}
+
 // An end on a node below the managed NE range has no board read for it: its
 // shelf stays as the caller gave it, while a managed end takes its board's.
 TEST_P(FiberVerify, AnEndWithoutABoardKeepsItsShelf) {

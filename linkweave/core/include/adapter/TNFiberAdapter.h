@@ -101,11 +101,12 @@ class SSAlarmInfo {
   std::string m_strCliName;
   int m_aiNumber[10] = {};  // [5] fibre id, [7] device serial number, [8] serial number
   std::string m_strText1;
-  int64_t m_llFaultTime = 0;  // seconds since the epoch, UTC; 0 when absent
-  int64_t m_llAckTime = 0;
-  int64_t m_llClearTime = 0;
-  int m_aiFlag[3] = {};  // [1] the fault flag
+  uint64_t m_llFaultTime = 0;  // seconds since the epoch, UTC; 0 when absent
+  uint64_t m_llAckTime = 0;    // 0: not acknowledged
+  uint64_t m_llClearTime = 0;  // 0: not cleared
   std::string m_strText2;
+  int m_aiFlag[3] = {};  // [1] the fault (change) flag
+  std::string m_strText3;
 
   int FiberID() const { return m_aiNumber[5]; }
   int DevSerialNo() const { return m_aiNumber[7]; }

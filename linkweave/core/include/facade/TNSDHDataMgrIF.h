@@ -116,6 +116,10 @@ class TNSDHDataMgrIF {
   // The row first; then, under the fibre's change lock, the cached record.
   // A failed write leaves the cache untouched.
   static uint32_t ModifyFiber(const ns_utilmib::TELinkweave& fiber);
+  // ModifyFiber for a caller that already holds the fibre's change lock (to
+  // keep its read, merge and store of one fibre together): the same row
+  // write, cache replacement and traces, without taking the lock again.
+  static uint32_t ModifyFiberHeld(const ns_utilmib::TELinkweave& fiber);
   // The fibre's delete lock first; then its row and pipe relations in one
   // transaction, then the cache. A refused lock or a failed step changes
   // nothing.

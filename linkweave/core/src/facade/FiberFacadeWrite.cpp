@@ -102,22 +102,38 @@ uint32_t TNSDHDataMgrIF::DeleteBatchTEFiber(const std::list<int>& ids) {
   return 0;
 }
 
-uint32_t TNSDHDataMgrIF::ModifyFiber(const TELinkweave& fiber) {
-  uint32_t rc = TNFiberDBAccess::ModifyFiber(fiber);
-  if (rc != 0) {
-    VUDO_util::TETrace("Fail to modifing a fiber: %d!", fiber.m_iFiberID);
-    return rc;
-  }
-  TNGuard guard(kFiberType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+namespace {
+
+uint32_t WriteFiberRow(const TELinkweave& fiber) {
+  const uint32_t rc = TNFiberDBAccess::ModifyFiber(fiber);
+  if (rc != 0) VUDO_util::TETrace("Fail to modifing a fiber: %d!", fiber.m_iFiberID);
+  return rc;
+}
+
+// With the fibre's change lock held.
+uint32_t ReplaceCachedFiber(const TELinkweave& fiber) {
   // The table holds no jumper list: the cached one stays with the fibre
   // (the jumper operations change it themselves).
   TELinkweave stored = fiber;
   TELinkweave cached;
   if (pSDHDataManager->GetFiberbyID(fiber.m_iFiberID, cached) == 0) stored.m_lstJumperID = cached.m_lstJumperID;
-  rc = pSDHDataManager->UpdateFiber(stored);
+  const uint32_t rc = pSDHDataManager->UpdateFiber(stored);
   if (rc != 0) VUDO_util::TETrace("ModifyFiber ModifyFiber fail");
   return rc;
+}
+
+}  // namespace
+
+uint32_t TNSDHDataMgrIF::ModifyFiber(const TELinkweave& fiber) {
+  if (const uint32_t rc = WriteFiberRow(fiber); rc != 0) return rc;
+  TNGuard guard(kFiberType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+  return ReplaceCachedFiber(fiber);
+}
+
+uint32_t TNSDHDataMgrIF::ModifyFiberHeld(const TELinkweave& fiber) {
+  if (const uint32_t rc = WriteFiberRow(fiber); rc != 0) return rc;
+  return ReplaceCachedFiber(fiber);
 }
 
 // ---- the start-up timers' cache work --------------------------------------------------

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "FiberChange.h"
-#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberMediumText.h"
 #include "FiberOperLog.h"
@@ -13,6 +12,7 @@
 #include "TNFiberAdapter.h"
 #include "TNLockMgr.h"
 #include "TNSDHDataMgrIF.h"
+#include "VUDOTrace.h"
 #include "qcommon.h"
 #include "qinventoryfiber.h"
 
@@ -23,9 +23,13 @@ namespace {
 constexpr int kFiberType = 1;
 constexpr int kObjChange = 3;
 
-std::string Fmt(const char* fmt, double v) {
-  char buf[30];
-  std::snprintf(buf, sizeof buf, fmt, v);
+// A number of a change line, formatted into 30 characters; a format that
+// fails or does not fit is traced with `failed` (when given) and the line
+// still written.
+std::string Fmt(const char* fmt, double v, const char* failed = nullptr) {
+  char buf[30] = {0};
+  const int n = std::snprintf(buf, sizeof buf, fmt, v);
+  if ((n < 0 || n >= static_cast<int>(sizeof buf)) && failed != nullptr) VUDO_util::TETrace("%s", failed);
   return buf;
 }
 
@@ -86,12 +90,14 @@ bool MergeFiberChange(const TELinkweave& n, TELinkweave& s, std::string& lines,
     changed = true;
   }
   if (Differ(n.m_dLength, s.m_dLength)) {
-    line("FIBER_LENGTH", Fmt("%10.3f", s.m_dLength), Fmt("%10.3f", n.m_dLength));
+    line("FIBER_LENGTH", Fmt("%10.3f", s.m_dLength, "snprintf_s failed at line 3941"),
+         Fmt("%10.3f", n.m_dLength, "snprintf_s failed at line 3943"));
     Mark(t.length, "length");
     s.m_dLength = n.m_dLength;
   }
   if (Differ(n.m_fFailureRate, s.m_fFailureRate)) {
-    line("FIBER_FAILURE_RATE", Fmt("%10.2f", s.m_fFailureRate), Fmt("%10.2f", n.m_fFailureRate));
+    line("FIBER_FAILURE_RATE", Fmt("%10.2f", s.m_fFailureRate, "sprintf_s failed at line 3959"),
+         Fmt("%10.2f", n.m_fFailureRate, "sprintf_s failed at line 3961"));
     Mark(t.exAttribList, "failureRate");
     s.m_fFailureRate = n.m_fFailureRate;
   }
@@ -168,8 +174,7 @@ uint32_t ChangeFiber(const TELinkweave& fiber, TEFiberLog& log, unsigned int fla
     std::string lines;
     MergeFiberChange(fiber, stored, lines, *tmpl, flag);
     log.m_strObjName += lines;
-    rc = TNFiberDBAccess::ModifyFiber(stored);
-    if (rc == 0) rc = pSDHDataManager->UpdateFiber(stored);
+    rc = TNSDHDataMgrIF::ModifyFiberHeld(stored);
     if (rc != 0) {
       FiberTrace(1, "FIBER_TRACE: ChangeFiber ModifyFiber failed! errcode(%ld).", static_cast<long>(rc));
       delete tmpl;

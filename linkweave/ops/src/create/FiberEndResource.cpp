@@ -210,7 +210,7 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
       return Failure(rc, BuildImportFailInfo(fiber, 3, i));
     }
     if (e.portName.empty() || e.portName != ports[i]->m_strPortName) e.portName = ports[i]->m_strPortName;
-    if (!ports[i]->m_strFDN.empty()) e.fdn = ports[i]->m_strFDN;
+    e.fdn = ports[i]->m_strFDN;
   }
   // Level of logical ports.
   if (lpFound[0] || lpFound[1]) {

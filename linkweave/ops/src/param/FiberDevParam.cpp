@@ -8,7 +8,6 @@
 #include "CmdMSG.h"
 #include "FiberChangeNotify.h"
 #include "FiberConvert.h"
-#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberOperLog.h"
@@ -220,8 +219,7 @@ uint32_t ChangeFiberInfoPara(const std::list<TELinkweave>& fibers, const std::ve
         delete tmpl;
         continue;
       }
-      m = TNFiberDBAccess::ModifyFiber(s);
-      if (m == 0) m = pSDHDataManager->UpdateFiber(s);
+      m = TNSDHDataMgrIF::ModifyFiberHeld(s);
       if (m != 0) {
         FiberTrace(1, "ChangeFiberInfoPara call ModifyFiber failed! ret:%d", static_cast<int>(m));
         delete tmpl;

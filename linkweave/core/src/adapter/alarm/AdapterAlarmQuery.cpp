@@ -51,10 +51,10 @@ void GetAlarmFromJson(TEFiberIF* fiberIf, const Json::Value& alarm, SSAlarmInfo&
   ReadKey(alarm, "severity", [&](const Json::Value& v) { out.m_iSeverity = v.asInt(); });
   ReadKey(alarm, "category", [&](const Json::Value& v) { out.m_iEventType = v.asInt(); });
   ReadKey(alarm, "subCsn", [&](const Json::Value& v) { out.m_aiNumber[7] = TextToInt(v); });
-  ReadKey(alarm, "ackUtc", [&](const Json::Value& v) { out.m_llAckTime = static_cast<int64_t>(v.asUInt64()); });
+  ReadKey(alarm, "ackUtc", [&](const Json::Value& v) { out.m_llAckTime = v.asUInt64(); });
   ReadKey(alarm, "changeFlag", [&](const Json::Value& v) { out.m_aiFlag[1] = v.asInt(); });
-  ReadKey(alarm, "clearTime", [&](const Json::Value& v) { out.m_llClearTime = static_cast<int64_t>(v.asUInt64()); });
-  ReadKey(alarm, "occurTime", [&](const Json::Value& v) { out.m_llFaultTime = static_cast<int64_t>(v.asUInt64()); });
+  ReadKey(alarm, "clearTime", [&](const Json::Value& v) { out.m_llClearTime = v.asUInt64(); });
+  ReadKey(alarm, "occurTime", [&](const Json::Value& v) { out.m_llFaultTime = v.asUInt64(); });
   std::string dn;
   ReadKey(alarm, "nativeMoDn", [&](const Json::Value& v) { dn = v.asString(); });
   ns_utilmib::TNCPPortIndex port;
