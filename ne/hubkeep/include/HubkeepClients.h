@@ -18,6 +18,21 @@ constexpr uint32_t ERR_HUBKEEP_DB = 0x0B000013;
 // The most clients the list holds; a further one is not added (logged).
 constexpr size_t kMaxClients = 4096;
 
+// The centre's comparison of process ids, stored (listed) id on the left:
+// the types are equal and the handles are equal or the stored handle is 0 or
+// above 10000 (it stands for every process of its type). A new or asked-for
+// handle of 0 is not covered by a stored instance.
+inline bool StoredCovers(const CProcID& stored, const CProcID& other) {
+  return stored.GetProcType() == other.GetProcType() &&
+         (stored.GetHandle() == other.GetHandle() || !CProcID::IsInstance(stored.GetHandle()));
+}
+// True when an entry of the list covers the process (StoredCovers).
+inline bool ListHolds(const std::vector<CProcID>& list, const CProcID& p) {
+  for (const CProcID& e : list)
+    if (StoredCovers(e, p)) return true;
+  return false;
+}
+
 // The client list and its lock.
 ACE_RW_Thread_Mutex& MCClientListLock();
 std::vector<CProcID>& MCClientList();

@@ -743,6 +743,33 @@ TEST(HubkeepRules, TextFormOfIpAndNeIdRules) {
             GetPartitionRuleText(Rule(3010, 1, 1, 65537, 131071)));
 }
 
+// The centre compares process ids with the stored one on the left: only a
+// stored handle of 0 or above 10000 stands for every handle.
+TEST(HubkeepRules, AStoredWildcardHandleCoversEveryHandleButNotTheOtherWayRound) {
+  struct Case {
+    CProcID stored, other;
+    bool covers;
+  } cases[] = {
+      {{4005, 8}, {4005, 8}, true},       {{4005, 8}, {4005, 9}, false}, {{4005, 0}, {4005, 9}, true},
+      {{4005, 12000}, {4005, 9}, true},   {{4005, 9}, {4005, 0}, false}, {{4005, 9}, {4005, 12000}, false},
+      {{4005, 0}, {4005, 0}, true},       {{4005, 0}, {4006, 0}, false}, {{4005, 10000}, {4005, 10001}, false},
+      {{4005, 10001}, {4005, 10000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored.GetHandle()) + " vs " + std::to_string(c.other.GetHandle()));
+    EXPECT_EQ(c.covers, Hubkeep::StoredCovers(c.stored, c.other));
+    EXPECT_EQ(c.covers, Hubkeep::ListHolds({CProcID(1, 1), c.stored}, c.other));
+  }
+  EXPECT_FALSE(Hubkeep::ListHolds({}, CProcID(4005, 0)));
+  // Duplicates dropped as the state broadcast drops them: a wildcard after
+  // an instance is kept, an instance after a wildcard is dropped.
+  std::vector<CProcID> procs{{4005, 9}, {4005, 0}, {4005, 0}, {4005, 3}};
+  procs.erase(std::unique(procs.begin(), procs.end(), Hubkeep::StoredCovers), procs.end());
+  ASSERT_EQ(2u, procs.size());
+  EXPECT_EQ(9, procs[0].GetHandle());
+  EXPECT_EQ(0, procs[1].GetHandle());
+}
+
 TEST_P(HubkeepModuleTest, RulesAreReplacedWholeOnlyWithTheRightAndAFailedInsertKeepsTheOldOnes) {
   uint32_t user = 0;
   const std::string token = Token(&user);

@@ -31,14 +31,6 @@ const refl::CClassInfor& ProcIdClass() {
   return *ci;
 }
 
-// The stored id equals the other when the types are equal and the handles are
-// equal or the stored handle is 0 or above 10000 (it stands for every process
-// of its type).
-bool ListedCovers(const CProcID& listed, const CProcID& other) {
-  return listed.GetProcType() == other.GetProcType() &&
-         (listed.GetHandle() == other.GetHandle() || !CProcID::IsInstance(listed.GetHandle()));
-}
-
 }  // namespace
 
 namespace {
@@ -70,7 +62,7 @@ void AddClient(uint16_t procType, uint16_t procHandle) {
     // same handle or a listed handle of 0 or above 10000 (a new handle of 0
     // is not covered by a listed instance).
     for (const CProcID& c : MCClientList()) {
-      if (ListedCovers(c, CProcID(procType, handle))) return;
+      if (StoredCovers(c, CProcID(procType, handle))) return;
     }
     if (MCClientList().size() >= kMaxClients) {
       LogProcess::Warn("client list full (" + std::to_string(kMaxClients) + " processes): process (" +

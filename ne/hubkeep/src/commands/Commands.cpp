@@ -193,7 +193,7 @@ void OnAsnCmd_4193194(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   // The first client of type 3003 with handle 0 or a handle outside
   // 1..10000 (the stored id's handle stands for any instance).
   for (auto it = clients.begin(); it != clients.end(); ++it) {
-    if (it->GetProcType() == 3003 && !CProcID::IsInstance(it->GetHandle())) {
+    if (StoredCovers(*it, CProcID(3003, 0))) {
       clients.erase(it);
       break;
     }

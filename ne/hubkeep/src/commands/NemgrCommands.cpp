@@ -48,15 +48,6 @@ uint32_t StateOrEnter(const CProcID& p) {
   return state;
 }
 
-// The list entry (0 or above 10000: any handle) covers the process.
-bool InList(const std::vector<CProcID>& list, const CProcID& p) {
-  for (const CProcID& e : list)
-    if (e.GetProcType() == p.GetProcType() &&
-        (e.GetHandle() == p.GetHandle() || e.GetHandle() == 0 || e.GetHandle() > 10000))
-      return true;
-  return false;
-}
-
 // False when no entry could be appended.
 bool AppendInst(AsnNemgrInstList& list, const CProcID& p, uint32_t state) {
   AsnNemgrInst* e = list.Append();
@@ -123,7 +114,7 @@ void OnAsnCmd_2256899(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   }
   std::vector<Candidate> selected;
   for (const auto& c : cands)
-    if (InList(matches, c.proc)) selected.push_back(c);
+    if (ListHolds(matches, c.proc)) selected.push_back(c);
   rsp->errCode = 0;
   const std::vector<Candidate>& list = selected.empty() ? cands : selected;
   std::vector<CProcID> beyond;
@@ -135,7 +126,7 @@ void OnAsnCmd_2256899(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   };
   size_t added = 0;
   for (const auto& c : list) {
-    if (InList(beyond, c.proc)) continue;
+    if (ListHolds(beyond, c.proc)) continue;
     append(c);
     ++added;
   }

@@ -33,15 +33,9 @@ std::string HostName() {
   return buf;
 }
 
-// A record stands for the process when the types are equal and the handles
-// are equal or the record's handle is 0 or above 10000.
-bool RecordCovers(const CProcID& rec, const CProcID& p) {
-  if (rec.GetProcType() != p.GetProcType()) return false;
-  return rec.GetHandle() == p.GetHandle() || rec.GetHandle() == 0 || rec.GetHandle() > 10000;
-}
-
+// Removes the first entry that covers the process.
 void RemoveFirst(std::vector<CProcID>& list, const CProcID& p) {
-  auto it = std::find(list.begin(), list.end(), p);
+  auto it = std::find_if(list.begin(), list.end(), [&p](const CProcID& e) { return StoredCovers(e, p); });
   if (it != list.end()) list.erase(it);
 }
 
@@ -97,7 +91,7 @@ uint32_t TNEMgrState::init() {
 
 NEMgrStateRec* TNEMgrState::Find(const CProcID& proc) {
   for (auto& r : m_states)
-    if (RecordCovers(r.procID, proc)) return &r;
+    if (StoredCovers(r.procID, proc)) return &r;
   return nullptr;
 }
 
@@ -143,7 +137,8 @@ void TNEMgrState::SetNEMgrSvrState(const CProcID& proc, uint32_t state, uint64_t
 void TNEMgrState::NotifyNEMgrStateChange(std::vector<CProcID> procs, uint32_t state) {
   if (procs.empty()) return;
   std::sort(procs.begin(), procs.end());
-  procs.erase(std::unique(procs.begin(), procs.end()), procs.end());
+  // An id equal to the one kept before it is dropped (the kept one on the left).
+  procs.erase(std::unique(procs.begin(), procs.end(), StoredCovers), procs.end());
   // The recipients: the client list copied under its lock, held exclusively.
   std::vector<CProcID> recipients;
   {
@@ -216,8 +211,8 @@ int TNEMgrState::testNEMgrState() {
   {
     ACE_WRITE_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, m_lock, 0);
     for (auto& r : m_states) {
-      const bool ok = std::find(answered.begin(), answered.end(), r.procID) != answered.end();
-      const bool silent = std::find(asked.begin(), asked.end(), r.procID) != asked.end();
+      const bool ok = ListHolds(answered, r.procID);
+      const bool silent = ListHolds(asked, r.procID);
       if (ok && r.state != kStateRunning) {
         Plinth::Trace("[TNEMgrState::testNEMgrState] Nemgr(%d,%d)'s status changed, oldstate=%d, newstate=%d (Running)",
                       r.procID.GetProcType(), r.procID.GetHandle(), static_cast<int>(r.state), 2);
