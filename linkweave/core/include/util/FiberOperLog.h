@@ -126,12 +126,14 @@ class TEFiberLog : public TENWLog {
   explicit TEFiberLog(const std::string& objName);
   // A fibre by its id: "<FIBER_NAME_RES><name>, <FIBER_SRC_RES>[<source
   // port>], <FIBER_SNK_RES>[<sink port>]"; a fibre that is not cached is
-  // named "<FIBER_NAME_RES><fallbackName>".
+  // named "<FIBER_NAME_RES><fallbackName>". Id 0 reads as an empty record
+  // (the cache answers it without a look-up).
   TEFiberLog(int fiberID, const std::string& fallbackName);
   // A fibre and some of its jumpers: "<FIBER_NAME_RES><name>,
-  // <FIBER_JUMPERNAME_RES>" and the names of the fibre's jumpers whose ids are
-  // listed, in the fibre's order, joined by ", ". Both texts empty when the
-  // fibre is not cached.
+  // <FIBER_JUMPERNAME_RES>" and the names of the jumpers of the fibre's
+  // jumper-id list whose ids are listed, in the fibre's order, joined by ", "
+  // (none when a jumper of that list is not cached). Both texts empty when
+  // the fibre is not cached.
   TEFiberLog(int fiberID, const std::list<int>& jumperIDs);
   // A rename: "<old>  ->  <new>".
   TEFiberLog(const std::string& oldName, const std::string& newName);
