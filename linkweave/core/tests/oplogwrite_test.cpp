@@ -136,6 +136,12 @@ TEST_F(OperLogWrite, BatchWriterCutsAtCommaFields) {
   ASSERT_EQ(before + 2, audit.size());
   EXPECT_EQ(1023u, audit[before].detail.size());
   EXPECT_EQ(477u, audit[before + 1].detail.size());
+  // A command the operation log does not know: the first write fails, its
+  // code is answered and traced once, and nothing further is written.
+  const size_t mark = utiltest::Mark();
+  EXPECT_NE(0, TEFiberBatchLog::addOperationLog("o", desc, 999999, kClient, m_user, 0, 0, 3));
+  EXPECT_EQ(before + 2, Audit().size());
+  EXPECT_EQ(1, utiltest::Count(utiltest::Since(mark), "TEFiberBatchLog::addOperationLog write operation log failed:"));
 }
 
 // A fibre created for a server process (a request made in this process,
