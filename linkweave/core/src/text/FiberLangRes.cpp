@@ -1,10 +1,10 @@
 // The module's language texts: one process-wide table filled from the
 // "fiber.txt" file of the installed language.
 
+#include <ace/Guard_T.h>
+
 #include <cstdio>
 #include <cstring>
-
-#include <ace/Guard_T.h>
 
 #include "FiberDebug.h"
 #include "FiberOperLog.h"

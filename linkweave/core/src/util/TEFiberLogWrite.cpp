@@ -17,8 +17,8 @@
 #include "Fiber_TypeMapping.h"
 #include "PlinthOperLog.h"
 #include "SatchelRight.h"
-#include "TNMDBI.h"
 #include "TNFiberAdapter.h"
+#include "TNMDBI.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
@@ -97,7 +97,8 @@ TEFiberLog::TEFiberLog(int fiberID, const std::string& fallbackName) {
     return;
   }
   ns_invtdatalayer::TNMDBI db;
-  if (db.CheckDBConnection() != 0) FiberTrace(1, "Failed to check the Database connection when TEFiberLog::TEFiberLog!");
+  if (db.CheckDBConnection() != 0)
+    FiberTrace(1, "Failed to check the Database connection when TEFiberLog::TEFiberLog!");
   // Sub-board names from the fibre's row; those still missing from the
   // inventory.
   std::list<TELinkweave> one{fiber};
