@@ -63,7 +63,7 @@ TEST(FiberLangRes, FirstKeyWinsAndLinesWithoutAPairAreSkipped) {
                             "LAST = end");
   FiberLangRes::Release();
   FiberLangRes::Clear();
-  ASSERT_EQ(0, FiberLangRes::LoadFile(path));
+  ASSERT_EQ(0, FiberLangRes::Instance()->LoadFile(path));
   EXPECT_EQ("one", FiberLangRes::GetResStr("FIRST"));
   EXPECT_EQ("  spaced  ", FiberLangRes::GetResStr("QUOTED"));
   EXPECT_EQ("text with blanks", FiberLangRes::GetResStr("TRIMMED"));
@@ -73,10 +73,10 @@ TEST(FiberLangRes, FirstKeyWinsAndLinesWithoutAPairAreSkipped) {
   // A key read before keeps its text when another file names it again.
   const std::string second = dir.File("second.txt");
   tolva_test::WriteFile(second, "FIRST = other\nNEW = new\n");
-  ASSERT_EQ(0, FiberLangRes::LoadFile(second));
+  ASSERT_EQ(0, FiberLangRes::Instance()->LoadFile(second));
   EXPECT_EQ("one", FiberLangRes::GetResStr("FIRST"));
   EXPECT_EQ("new", FiberLangRes::GetResStr("NEW"));
-  EXPECT_EQ(-1, FiberLangRes::LoadFile(dir.File("missing.txt")));
+  EXPECT_EQ(-1, FiberLangRes::Instance()->LoadFile(dir.File("missing.txt")));
   FiberLangRes::Release();
 }
 
@@ -133,7 +133,7 @@ TEST(FiberLangRes, ThePackagedFileReadsWhole) {
   const std::string path = tolva_test::SourceDir() + "/package/common/inventory/res/en_US/fiber.txt";
   FiberLangRes::Release();
   FiberLangRes::Clear();
-  ASSERT_EQ(0, FiberLangRes::LoadFile(path));
+  ASSERT_EQ(0, FiberLangRes::Instance()->LoadFile(path));
   EXPECT_EQ("Fiber Management", FiberLangRes::GetResStr("FIBER_MODULE_NAME"));
   EXPECT_EQ("Static Fiber", FiberLangRes::GetResStr("RENAME_STATIC_FIBER"));
   EXPECT_EQ("G.655-TW+", FiberLangRes::GetResStr("RENAME_MEDIUM_G.655-TW+"));

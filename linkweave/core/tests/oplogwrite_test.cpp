@@ -136,6 +136,12 @@ TEST_F(OperLogWrite, BatchWriterCutsAtCommaFields) {
   ASSERT_EQ(before + 2, audit.size());
   EXPECT_EQ(1023u, audit[before].detail.size());
   EXPECT_EQ(477u, audit[before + 1].detail.size());
+  // A command the operation log does not know: the first write fails, its
+  // code is answered and traced once, and nothing further is written.
+  const size_t mark = utiltest::Mark();
+  EXPECT_NE(0, TEFiberBatchLog::addOperationLog("o", desc, 999999, kClient, m_user, 0, 0, 3));
+  EXPECT_EQ(before + 2, Audit().size());
+  EXPECT_EQ(1, utiltest::Count(utiltest::Since(mark), "TEFiberBatchLog::addOperationLog write operation log failed:"));
 }
 
 // A fibre created for a server process (a request made in this process,
@@ -208,25 +214,41 @@ TEST_F(OperLogWrite, DescriptionsFromTheCache) {
   bare.m_ucMediumType = 99;  // names no medium
   bare.m_strName = "F6";
   bare.m_lstJumperID.clear();
+  TELinkweave gap = bare;
+  gap.m_iFiberID = 7;
+  gap.m_strName = "F7";
+  gap.m_lstJumperID = {14, 98};  // 98 is not cached
   std::vector<TEJumper> jumpers;
-  for (int id : {10, 11, 12}) {
+  for (auto [id, fiberID] : std::vector<std::pair<int, int>>{{10, 5}, {11, 5}, {12, 5}, {13, 6}, {14, 7}}) {
     TEJumper j;
     j.m_iJumperID = id;
-    j.m_iFiberID = 5;
+    j.m_iFiberID = fiberID;
     j.m_strName = "J" + std::to_string(id);
     jumpers.push_back(j);
   }
-  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f, bare}, jumpers));
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f, bare, gap}, jumpers));
+  FiberLangRes::SetResStr("FIBER_SRC_RES", "Src:");
+  FiberLangRes::SetResStr("FIBER_SNK_RES", "Snk:");
 
-  // The fibre's jumpers of the ids, in the fibre's order.
+  // The jumpers of the fibre's jumper-id list, by the ids, in the fibre's order.
   EXPECT_EQ("Fiber:F5, Jumpers:J12, J11", TEFiberLog(5, std::list<int>{11, 12, 99}).m_strObjName);
-  // A fibre without jumpers: nothing removed after the jumper word.
-  EXPECT_EQ("Fiber:F6, Jumpers:", TEFiberLog(6, std::list<int>{10}).m_strObjName);
+  // A fibre with an empty jumper-id list: no names, nothing removed after the
+  // jumper word, also where the jumper index holds jumpers of the fibre.
+  EXPECT_EQ("Fiber:F6, Jumpers:", TEFiberLog(6, std::list<int>{10, 13}).m_strObjName);
+  // A jumper of the list that is not cached: the text stays as it is.
+  EXPECT_EQ("Fiber:F7, Jumpers:", TEFiberLog(7, std::list<int>{14}).m_strObjName);
   TEFiberLog missing(99, std::list<int>{1});
   EXPECT_EQ("", missing.m_strObjName);
   EXPECT_EQ("", missing.m_strModuleName);
   // A fibre that is not cached is named by the fallback name.
   EXPECT_EQ("Fiber:old name", TEFiberLog(99, std::string("old name")).m_strObjName);
+  // Id 0: the cache answers it with an empty record, which is described.
+  TEFiberLog none(0, std::string("old name"));
+  EXPECT_EQ("Fiber:, Src:[], Snk:[]", none.m_strObjName);
+  EXPECT_EQ("Fiber Management", none.m_strModuleName);
+  TEFiberLog noneJumpers(0, std::list<int>{10});
+  EXPECT_EQ("Fiber:, Jumpers:", noneJumpers.m_strObjName);
+  EXPECT_EQ("Fiber Management", noneJumpers.m_strModuleName);
   EXPECT_EQ("old  ->  new", TEFiberLog(std::string("old"), std::string("new")).m_strObjName);
 
   struct Case {

@@ -138,7 +138,7 @@ class CsvExport : public ::testing::TestWithParam<std::string> {
     lwtest::StartProcess();
     const std::string res = tolva_test::SourceDir() + "/package/common/inventory/res/en_US/";
     ZetoAddResFileWithAbsolute((res + "inventory_fiber.res").c_str());
-    FiberLangRes::LoadFile(res + "fiber.txt");
+    FiberLangRes::Instance()->LoadFile(res + "fiber.txt");
   }
   void SetUp() override {
     if (lwtest::LoadBackend(GetParam()) == nullptr) return;

@@ -302,7 +302,8 @@ TEST(PowerRecord, TimeText) {
 TEST(PowerRecord, ShippedLabels) {
   FiberLangRes::Release();
   FiberLangRes::Clear();
-  ASSERT_EQ(0, FiberLangRes::LoadFile(tolva_test::SourceDir() + "/package/common/inventory/res/en_US/fiber.txt"));
+  ASSERT_EQ(
+      0, FiberLangRes::Instance()->LoadFile(tolva_test::SourceDir() + "/package/common/inventory/res/en_US/fiber.txt"));
   EXPECT_EQ(",", FiberLangRes::GetResStr("CIRCUIT_SYMBOL_COMMA"));
   EXPECT_EQ(":", FiberLangRes::GetResStr("CIRCUIT_SYMBOL_COLON"));
   for (const char* k :

@@ -1,7 +1,8 @@
 // Northbound fibre queries sent to this process with a token: the filtered
 // query in the inventory form (no filter: every fibre; optional port members
 // only when set), the fibres between NE pairs (own direction, one entry per
-// asked pair that has fibres, any caller), and the fibre-data sync
+// asked pair that has fibres, any caller; a failed table read answered with
+// its code), and the fibre-data sync
 // request posting event 0x29000 with its three values (both back ends).
 #include <gtest/gtest.h>
 
@@ -158,6 +159,14 @@ TEST_P(NbiQueries, FilteredQueryInTheInventoryForm) {
   qinventoryfiber::QAsnGetFiberInfoRsp none;
   ASSERT_EQ(0u, Call(kNetFilter, req, "not-a-token", none));
   EXPECT_EQ(0u, none.fiberInfoList.Count());
+  // A table that cannot be read: no fibres, and the read's failure answered
+  // (not an empty success).
+  Exec("drop table InventoryDB..tFiber");
+  qinventoryfiber::QAsnGetFiberInfoRsp failed;
+  ASSERT_EQ(0u, Call(kNetFilter, req, m_token, failed));
+  EXPECT_NE(0, static_cast<long long>(failed.result->result));
+  EXPECT_EQ(0u, failed.fiberInfoList.Count());
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }
 
 TEST_P(NbiQueries, FibresBetweenNEPairs) {

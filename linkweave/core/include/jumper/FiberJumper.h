@@ -20,9 +20,6 @@ constexpr unsigned int FIBER_ERR_NO_JUMPER_ID = 0x42008132;
 // Copies of the cached jumpers of the ids, in order, up to the first id not
 // cached (FIBER_ERR_NOT_CACHED; the jumpers before it stay in `out`).
 unsigned int GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& out);
-// The fibre's present jumpers: those of its jumper-id list; a fibre whose
-// list is empty has the jumpers the index holds for it.
-unsigned int GetFiberJumpers(const ns_utilmib::TELinkweave& fiber, std::list<TEJumper>& out);
 // Sets the cached fibre's jumper-id list to the jumpers' ids in order
 // (the fibre's object lock in the jumper container, then the record's change
 // lock while the cached record is read and stored).

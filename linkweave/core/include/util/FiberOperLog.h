@@ -4,11 +4,12 @@
 // module's language texts, the object record of fibre operations
 // (TEFiberLog) and the number formatters the logs and messages share.
 
+#include <ace/Thread_Mutex.h>
+
 #include <cstdint>
 #include <ctime>
 #include <list>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "HostInvRecords.h"
@@ -31,10 +32,10 @@ void TrimLastChar(std::string& text);
 std::string Tm2UTCStr(const tm& utc);
 
 // The module's language texts: the text of a key, "" for a key the table
-// does not hold (the host's resource texts are not asked). The table is filled once, at the first
-// look-up, from "fiber.txt" of the installed language
-// (<server path>common/inventory/res/<language>/fiber.txt, "key = text"
-// lines; the first line of a key wins).
+// does not hold (the host's resource texts are not asked). The table is made
+// and filled once, at the first look-up, from "fiber.txt" of the installed
+// language (<server path>common/inventory/res/<language>/fiber.txt, "key =
+// text" lines; the first line of a key wins).
 class FiberLangRes {
  public:
   // "" also when there is no table.
@@ -43,13 +44,14 @@ class FiberLangRes {
   // host's static-object lock; null when that lock cannot be taken.
   static FiberLangRes* Instance();
   // Fills the table from the language file of the installed language.
-  static void LoadAll();
+  void LoadAll();
   // Adds the pairs of one file (keys already in the table keep their text):
   // 0, or -1 when the file cannot be opened. The caller holds the table's
   // mutex where other threads may use the table.
-  static int LoadFile(const std::string& path);
-  // Puts a text into the table (also over one read from the host).
+  int LoadFile(const std::string& path);
+  // Puts a text into the table (also over one read from the file).
   static void SetResStr(const std::string& key, const std::string& text);
+  // Empties the table.
   static void Clear();
   // Releases the table at module shutdown, under the static-object lock: its
   // texts go, and the next look-up makes and fills a new one. 0 when there is
@@ -58,10 +60,10 @@ class FiberLangRes {
 
  private:
   FiberLangRes();  // fills the table (LoadAll)
-  ~FiberLangRes();  // empties it
+  ~FiberLangRes() = default;
   static FiberLangRes* s_instance;
-  static std::mutex s_mutex;
-  static std::map<std::string, std::string> s_table;
+  std::map<std::string, std::string> m_mapRes;
+  ACE_Thread_Mutex m_mutex;
 };
 
 // One operation to log, as a fibre handler describes it.
@@ -126,12 +128,14 @@ class TEFiberLog : public TENWLog {
   explicit TEFiberLog(const std::string& objName);
   // A fibre by its id: "<FIBER_NAME_RES><name>, <FIBER_SRC_RES>[<source
   // port>], <FIBER_SNK_RES>[<sink port>]"; a fibre that is not cached is
-  // named "<FIBER_NAME_RES><fallbackName>".
+  // named "<FIBER_NAME_RES><fallbackName>". Id 0 reads as an empty record
+  // (the cache answers it without a look-up).
   TEFiberLog(int fiberID, const std::string& fallbackName);
   // A fibre and some of its jumpers: "<FIBER_NAME_RES><name>,
-  // <FIBER_JUMPERNAME_RES>" and the names of the fibre's jumpers whose ids are
-  // listed, in the fibre's order, joined by ", ". Both texts empty when the
-  // fibre is not cached.
+  // <FIBER_JUMPERNAME_RES>" and the names of the jumpers of the fibre's
+  // jumper-id list whose ids are listed, in the fibre's order, joined by ", "
+  // (none when a jumper of that list is not cached). Both texts empty when
+  // the fibre is not cached.
   TEFiberLog(int fiberID, const std::list<int>& jumperIDs);
   // A rename: "<old>  ->  <new>".
   TEFiberLog(const std::string& oldName, const std::string& newName);

@@ -72,11 +72,6 @@ uint32_t TNSDHDataMgrIF::GetJumperListByFiber(int fiberID, std::list<TEJumper>& 
   return 0;
 }
 
-unsigned int GetFiberJumpers(const TELinkweave& fiber, std::list<TEJumper>& out) {
-  if (fiber.m_lstJumperID.empty()) return TNSDHDataMgrIF::GetJumperListByFiber(fiber.m_iFiberID, out);
-  return GetJumperListByID(fiber.m_lstJumperID, out);
-}
-
 unsigned int SetJumperListofFiber(const TELinkweave& fiber, const std::list<TEJumper>& jumpers) {
   TNGuard guard(kJumperType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);

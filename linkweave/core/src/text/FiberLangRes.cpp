@@ -1,6 +1,8 @@
 // The module's language texts: one process-wide table filled from the
 // "fiber.txt" file of the installed language.
 
+#include <ace/Guard_T.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,8 +17,6 @@
 #include "securec.h"
 
 FiberLangRes* FiberLangRes::s_instance = nullptr;
-std::mutex FiberLangRes::s_mutex;
-std::map<std::string, std::string> FiberLangRes::s_table;
 
 namespace {
 
@@ -25,11 +25,6 @@ constexpr int kLineBuffer = 1024;
 }  // namespace
 
 FiberLangRes::FiberLangRes() { LoadAll(); }
-
-FiberLangRes::~FiberLangRes() {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  std::map<std::string, std::string>().swap(s_table);
-}
 
 // A second thread asking at the same time waits on the lock until the first
 // has made and filled the table.
@@ -46,7 +41,7 @@ void FiberLangRes::LoadAll() {
     return;
   }
   FiberTrace(3, "[FiberRename]strPathName is :common/inventory/res/");
-  std::lock_guard<std::mutex> lock(s_mutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutex);
   LoadFile(root + "common/inventory/res/" + msg->getLanguage() + "/fiber.txt");
 }
 
@@ -66,7 +61,7 @@ int FiberLangRes::LoadFile(const std::string& path) {
     const int rc = ZetoGetLine(file, key, kLineBuffer, text, kLineBuffer);
     if (rc == 2) continue;
     if (rc != 1) break;
-    s_table.emplace(key, text);  // the first line of a key wins
+    m_mapRes.emplace(key, text);  // the first line of a key wins
   }
   FiberTrace(3, "[FiberRename]load file success!");
   fclose(file);
@@ -74,20 +69,25 @@ int FiberLangRes::LoadFile(const std::string& path) {
 }
 
 std::string FiberLangRes::GetResStr(const std::string& key) {
-  if (Instance() == nullptr) return std::string();
-  std::lock_guard<std::mutex> lock(s_mutex);
-  auto it = s_table.find(key);
-  return it != s_table.end() ? it->second : std::string();
+  FiberLangRes* table = Instance();
+  if (table == nullptr) return std::string();
+  ACE_Guard<ACE_Thread_Mutex> lock(table->m_mutex);
+  auto it = table->m_mapRes.find(key);
+  return it != table->m_mapRes.end() ? it->second : std::string();
 }
 
 void FiberLangRes::SetResStr(const std::string& key, const std::string& text) {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  s_table[key] = text;
+  FiberLangRes* table = Instance();
+  if (table == nullptr) return;
+  ACE_Guard<ACE_Thread_Mutex> lock(table->m_mutex);
+  table->m_mapRes[key] = text;
 }
 
 void FiberLangRes::Clear() {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  s_table.clear();
+  FiberLangRes* table = Instance();
+  if (table == nullptr) return;
+  ACE_Guard<ACE_Thread_Mutex> lock(table->m_mutex);
+  table->m_mapRes.clear();
 }
 
 int FiberLangRes::Release() {

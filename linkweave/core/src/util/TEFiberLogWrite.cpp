@@ -10,6 +10,7 @@
 #include "FiberCaller.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
+#include "FiberErrors.h"
 #include "FiberJumper.h"
 #include "FiberMediumText.h"
 #include "FiberOperLog.h"
@@ -17,6 +18,7 @@
 #include "PlinthOperLog.h"
 #include "SatchelRight.h"
 #include "TNFiberAdapter.h"
+#include "TNMDBI.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
@@ -89,21 +91,25 @@ int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry) {
 TEFiberLog::TEFiberLog(int fiberID, const std::string& fallbackName) {
   m_strModuleName = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
   TELinkweave fiber;
-  if (fiberID == 0 || TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber) != 0) {
+  if (TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber) != 0) {
     FiberTrace(3, "Failed to get fiber by id: %d when writing log!", fiberID);
     m_strObjName = FiberLangRes::GetResStr("FIBER_NAME_RES") + fallbackName;
     return;
   }
+  ns_invtdatalayer::TNMDBI db;
+  if (db.CheckDBConnection() != 0)
+    FiberTrace(1, "Failed to check the Database connection when TEFiberLog::TEFiberLog!");
   // Sub-board names from the fibre's row; those still missing from the
   // inventory.
   std::list<TELinkweave> one{fiber};
+  uint32_t filled = 0;
   try {
     dao::CSqlSession session("InventoryDB");
-    if (FillFiberSubSlotNames(session, one) != 0)
-      FiberTrace(1, "Failed to read subSlotname when TEFiberLog::TEFiberLog!");
+    filled = FillFiberSubSlotNames(session, one);
   } catch (...) {
-    FiberTrace(1, "Failed to check the Database connection when TEFiberLog::TEFiberLog!");
+    filled = FIBER_ERR_DB;
   }
+  if (filled != 0) FiberTrace(1, "Failed to read subSlotname when TEFiberLog::TEFiberLog!");
   TNFiberAdapter::FillSubSlotNameIfMissing(one);
   const TELinkweave& f = one.front();
   std::string src;
@@ -122,14 +128,14 @@ TEFiberLog::TEFiberLog(int fiberID, const std::string& fallbackName) {
 
 TEFiberLog::TEFiberLog(int fiberID, const std::list<int>& jumperIDs) {
   TELinkweave fiber;
-  if (TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber) != 0 || fiberID == 0) {
+  if (TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber) != 0) {
     VUDO_util::TETrace("Failed to get fiber by id: %d when writing log!", fiberID);
     return;
   }
   std::string text = FiberLangRes::GetResStr("FIBER_NAME_RES") + fiber.m_strName + ", " +
                      FiberLangRes::GetResStr("FIBER_JUMPERNAME_RES");
   std::list<TEJumper> jumpers;
-  if (GetFiberJumpers(fiber, jumpers) != 0) {
+  if (GetJumperListByID(fiber.m_lstJumperID, jumpers) != 0) {
     VUDO_util::TETrace("Failed to get the information of jumper when writing log!");
   } else {
     bool any = false;
@@ -195,7 +201,7 @@ int AddObjectLog(const std::list<int>& flags, int fiberID, TEFiberLog& log) {
   char buf[64] = {0};
   if (flag(0) == 1) {
     std::string value;
-    if (std::snprintf(buf, sizeof(buf), "%10.2f", static_cast<double>(fiber.m_fWane)) < 0)
+    if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%10.2f", static_cast<double>(fiber.m_fWane)) < 0)
       FiberTrace(1, "snprintf_s failed at line 8602");
     else
       value = buf;
@@ -203,7 +209,7 @@ int AddObjectLog(const std::list<int>& flags, int fiberID, TEFiberLog& log) {
   }
   if (flag(1) == 1) {
     std::string value;
-    if (std::snprintf(buf, sizeof(buf), "%10.3f", fiber.m_dLength) < 0)
+    if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%10.3f", fiber.m_dLength) < 0)
       FiberTrace(1, "snprintf_s failed at line 8612");
     else
       value = buf;

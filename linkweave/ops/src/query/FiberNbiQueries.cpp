@@ -77,7 +77,6 @@ void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     std::sort(ids.begin(), ids.end());
     rc = TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
   }
-  if (rc != 0) FiberTraceStep("[OnNetFilterFiber] fibre read failed", static_cast<long>(rc));
   for (const TELinkweave& f : fibers) {
     qinventoryfiber::QAsnFiberInfo* q = rsp->fiberInfoList.Append();
     q->fiberUniqueID = f.m_strUniqueID;
