@@ -295,6 +295,61 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   zeto::SetClock(nullptr);
 }
 
+// A failing handler of a sync topic holds its last event until a later event
+// of the topic comes: then the held one is passed over and committed without
+// being handed out again, and the later one is handled.
+TEST(KafkaConsumerMgr, AFailedSyncEventIsPassedOverForALaterOne) {
+  kafka_mock::Cluster mock;
+  ASSERT_TRUE(mock.Ok());
+  ASSERT_TRUE(mock.CreateTopic("inv", 1));
+  ASSERT_TRUE(mock.CreateTopic("sync", 1));
+  tolva_test::TempDir dir;
+  std::string deploy = dir.File("deploy.json");
+  tolva_test::WriteFile(deploy, "{\"kafka\": {\"bootstrap.servers\": \"" + mock.Bootstraps() +
+                                    "\", \"session.timeout.ms\": \"6000\", \"heartbeat.interval.ms\": \"300\", "
+                                    "\"handlerPasses\": 1000}}");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  ASSERT_TRUE(mock.Produce("sync", 0, "{\"s\":1}"));
+  {
+    std::lock_guard<std::mutex> lock(g_hostMutex);
+    g_hostLines.clear();
+  }
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  Lines lines;
+  ZetoHostLogSetSink(&HostSink);
+  auto sync = std::make_shared<Recorder>("s", std::map<int, int>{{1, -1}});
+  TNKafkaConsumerMgr::RegisterGroupName("g-syncfail");
+  TNKafkaConsumerMgr::Register("sync", sync);
+  TNKafkaConsumerMgr::Start();
+  ASSERT_TRUE(WaitFor([&] { return lines.Count("fetchEvent topic [sync] partition[0] offset[0]") == 1; }, 60));
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("HandleEvent [sync] failed, ret:7") >= 2; }, 60))
+      << lines.Matching("TNKafkaConsumerMgr");
+  EXPECT_EQ(0u, lines.Count("commit [sync]"));
+  ASSERT_TRUE(mock.Produce("sync", 0, "{\"s\":2}"));
+  ASSERT_TRUE(WaitFor([&] { return lines.Count("fetchEvent topic [sync] partition[0] offset[1]") == 1; }, 60));
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("commit [sync]-[0]-[1]") == 1; }, 60))
+      << lines.Matching("TNKafkaConsumerMgr");
+  TNKafkaConsumerMgr::LogoutKafkaConsumer();
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("cur thread exit") == 1; }, 30));
+  ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(60);
+  ASSERT_EQ(0, ACE_Thread_Manager::instance()->wait(&until));
+
+  const std::vector<int> seen = sync->Seen();
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(2, seen.back());
+  EXPECT_EQ(std::vector<int>(seen.size() - 1, 1), std::vector<int>(seen.begin(), seen.end() - 1));
+  EXPECT_EQ(seen.size() - 1, lines.Count("HandleEvent [sync] failed, ret:7"));
+  EXPECT_EQ(1u, lines.Count("commit [sync]-[0]-[0] ret:0"));
+  EXPECT_EQ(1u, lines.Count("commit [sync]-[0]-[1] ret:0"));
+  EXPECT_EQ(0u, HostLines("given up"));
+  ZetoHostLogSetSink(nullptr);
+  zeto::SetClock(nullptr);
+}
+
 // Runs last: the topic "^(" is no valid pattern, so every subscription of the
 // group fails after its consumer was made. A stop ends the fetch thread with
 // "Subscribe failed -1"; the next Start makes its consumer again (the stopped

@@ -265,17 +265,17 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
               held.push_back(std::move(e));
               continue;
             }
-            failures.erase(key);
             ZetoHostLog(ZETO_HLOG_ERROR, "kafka",
                         "event %s-%d-%lld: its handler failed %ld times (last %d); given up and committed",
                         e.m_topic.c_str(), e.m_partition, static_cast<long long>(e.m_offset), passes, ret);
-          } else {
-            failures.erase(std::make_tuple(e.m_topic, e.m_partition, e.m_offset));
           }
         } else {
           Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] GetHandlerByTopic [%s] ptr is null", e.m_topic.c_str());
         }
       }
+      // A committed event is done with, however it went (handled, given up,
+      // or a failed sync event passed over for a later one of its topic).
+      failures.erase(std::make_tuple(e.m_topic, e.m_partition, e.m_offset));
       int ret = m_objKafkaConsumer.commit(e.m_topic, e.m_partition, e.m_offset, 0);
       Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] commit [%s]-[%d]-[%ld] ret:%d", e.m_topic.c_str(),
                     e.m_partition, static_cast<long>(e.m_offset), ret);
