@@ -3,6 +3,7 @@
 // files declare them (written at build time by asntable.py).
 
 #include <cstddef>
+#include <type_traits>
 
 class AsnType;
 
@@ -50,7 +51,15 @@ struct ListRow {
   char elemKind;
   unsigned elemCode;
   const char* elemName;
+  bool message = false;        // marked as only ever a whole message
+  bool reflCallbacks = false;  // the class has ReflCreate and ReflDestroy
 };
+
+// Whether class T declares the reflection create and destroy callbacks.
+template <typename T, typename = void>
+struct HasReflCallbacks : std::false_type {};
+template <typename T>
+struct HasReflCallbacks<T, std::void_t<decltype(&T::ReflCreate), decltype(&T::ReflDestroy)>> : std::true_type {};
 
 // One CHOICE class with its alternatives (held as may-be-empty pointers).
 struct ChoiceRow {

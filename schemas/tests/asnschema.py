@@ -12,6 +12,8 @@ Understood forms (all the schema files use):
     Module DEFINITIONS ::= BEGIN
     IMPORTS A, B FROM Other ...;
     Name ::= SEQUENCE OF Elem     -- @plain   (full when not marked)
+    Name ::= SEQUENCE OF Elem     -- @message (only a whole message: no
+                                   reflection create and destroy callbacks)
     Name ::= SEQUENCE { field [n] Type OPTIONAL, ... }
     Name ::= ENUMERATED { a(0), b(1) }
     Name ::= INTEGER              -- @subtype   (or ENUMERATED)
@@ -56,8 +58,9 @@ class Enum:
 
 
 class List:
-    def __init__(self, module, name, elem, full):
+    def __init__(self, module, name, elem, full, message=False):
         self.module, self.name, self.elem, self.full = module, name, elem, full
+        self.message = message
 
 
 class Module:
@@ -96,7 +99,7 @@ def read_module(path):
     for lm in re.finditer(r'^(\w+)\s*::=\s*SEQUENCE OF\s+(OCTET STRING|\w+)(.*)$', body, re.M):
         marks = lm.group(3)
         full = '@full' in marks or ('@plain' not in marks and not m.plain_lists)
-        m.types.append(List(m, lm.group(1), lm.group(2), full))
+        m.types.append(List(m, lm.group(1), lm.group(2), full, '@message' in marks))
     for em in re.finditer(r'^(\w+)\s*::=\s*ENUMERATED\s*\{(.*?)\}', body, re.M | re.S):
         items = [(n, int(v)) for n, v in re.findall(r'(\w+)\((-?\d+)\)', em.group(2))]
         m.types.append(Enum(m, em.group(1), items))

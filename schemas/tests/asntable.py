@@ -97,8 +97,9 @@ def main():
             ek, ecode, ename = 's', 0, '"%s"' % names[t.elem].name
         lines.append('    {"%s", "%s", "%s", %s, [] { return static_cast<AsnType*>(new %s()); },\n'
                      '     [](AsnType* l) { return static_cast<AsnType*>(static_cast<%s*>(l)->Append()); },'
-                     ' \'%s\', %d, %s},' % (asnschema.qualified(t), t.name, t.module.base,
-                                            'true' if t.full else 'false', c, c, ek, ecode, ename))
+                     ' \'%s\', %d, %s, %s, HasReflCallbacks<%s>::value},' %
+                     (asnschema.qualified(t), t.name, t.module.base, 'true' if t.full else 'false', c, c, ek, ecode,
+                      ename, 'true' if t.message else 'false', c))
     lines.append('};')
     lines.append('const size_t kListCount = sizeof(kLists) / sizeof(kLists[0]);')
     lines.append('')

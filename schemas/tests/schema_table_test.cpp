@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <typeinfo>
 
 #include "AsnBuf.h"
@@ -353,6 +354,24 @@ TEST_P(EveryList, CloneTypeNameAndCopies) {
     }
     EXPECT_EQ(code, -1);
     EXPECT_EQ(text, "Unexpected Tag");
+  }
+}
+
+// A list that is only ever a whole message has no reflection create and
+// destroy callbacks; every list that is a field type has them.
+TEST_P(EveryList, ReflectionCallbacksUnlessWholeMessage) {
+  const ListRow& row = *GetParam();
+  EXPECT_EQ(row.reflCallbacks, !row.message) << row.qname;
+}
+
+TEST(WholeMessageLists, AreMarked) {
+  for (const char* name : {"qcommon::QAsnFBDataList", "AsnTopoStatusInfoReq"}) {
+    const ListRow* found = nullptr;
+    for (const ListRow* r : AllLists())
+      if (std::string(r->qname) == name) found = r;
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_TRUE(found->message) << name;
+    EXPECT_FALSE(found->reflCallbacks) << name;
   }
 }
 

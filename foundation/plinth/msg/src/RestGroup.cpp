@@ -12,7 +12,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "MantlePaths.h"
-#include "MsgTrace.h"
+#include "PlinthTrace.h"
 #include "StringUtils.h"
 
 namespace Plinth {
@@ -90,7 +90,7 @@ int LoadZetoMRBRestGroup(GroupMap& out) {
       out[pid][handle] = group;
     }
   }
-  msgdetail::Trace("LoadZetoMRBRestGroup OK: proc size = %d", static_cast<int>(out.size()));
+  Trace("LoadZetoMRBRestGroup OK: proc size = %d", static_cast<int>(out.size()));
   return 0;
 }
 
@@ -102,11 +102,11 @@ int LoadMRBRestGroup() {
   if (rc != 0) return rc;
   {
     ACE_Write_Guard<ACE_RW_Thread_Mutex> w(Lock());
-    msgdetail::Trace("LoadMRBRestGroup OK: old proc size = %d", static_cast<int>(InUse().size()));
+    Trace("LoadMRBRestGroup OK: old proc size = %d", static_cast<int>(InUse().size()));
     InUse().swap(fresh);
-    msgdetail::Trace("LoadMRBRestGroup OK: new proc size = %d", static_cast<int>(InUse().size()));
+    Trace("LoadMRBRestGroup OK: new proc size = %d", static_cast<int>(InUse().size()));
     for (const auto& p : InUse())
-      for (const auto& h : p.second) msgdetail::TraceDebug("groupname: %d,%d,%s", p.first, h.first, h.second.c_str());
+      for (const auto& h : p.second) TraceDebug("groupname: %d,%d,%s", p.first, h.first, h.second.c_str());
   }
   return 0;
 }
@@ -125,15 +125,15 @@ int GetRestGroupByMRBProcHandle(int procId, int procHandle, std::map<int, std::m
       if (p != InUse().end()) {
         if (procHandle == 0 && !p->second.empty()) {
           groups[procId] = p->second;
-          msgdetail::TraceDebug("Got groupnames(%d,%d): ", procId, procHandle);
+          TraceDebug("Got groupnames(%d,%d): ", procId, procHandle);
           for (const auto& h : p->second)
-            msgdetail::TraceDebug("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
+            TraceDebug("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
           return 0;
         }
         auto h = p->second.find(procHandle);
         if (h != p->second.end()) {
           groups[procId][procHandle] = h->second;
-          msgdetail::TraceDebug("Got groupname: %d,%d,%s", procId, procHandle, h->second.c_str());
+          TraceDebug("Got groupname: %d,%d,%s", procId, procHandle, h->second.c_str());
           return 0;
         }
       }
@@ -141,12 +141,12 @@ int GetRestGroupByMRBProcHandle(int procId, int procHandle, std::map<int, std::m
     if (attempt == 0) {
       int rc = LoadMRBRestGroup();
       if (rc != 0) {
-        msgdetail::Trace("GetRestGroupByMRBProcHandle: missing %d,%d", procId, procHandle);
+        Trace("GetRestGroupByMRBProcHandle: missing %d,%d", procId, procHandle);
         return rc;
       }
     }
   }
-  msgdetail::Trace("GetRestGroupByMRBProcHandle: missing %d,%d", procId, procHandle);
+  Trace("GetRestGroupByMRBProcHandle: missing %d,%d", procId, procHandle);
   return 0;
 }
 

@@ -74,14 +74,15 @@ bool IsOneIntFormat(const std::string& f) {
 }
 
 // The numbered note: the resource text "NOTE" formatted with the number, at
-// most 240 characters. A text that is not a format of one int conversion is
-// not handed to the formatter: its first "%d" becomes the number and the
-// rest is taken as it stands.
-std::string Header(TELangResMgrBase* res, int number) {
+// most 240 characters; a failed format writes the trace of its call site. A
+// text that is not a format of one int conversion is not handed to the
+// formatter: its first "%d" becomes the number and the rest is taken as it
+// stands.
+std::string Header(TELangResMgrBase* res, int number, const char* formatFailed) {
   std::string fmt = res->GetResourceStr("NOTE");
   if (IsOneIntFormat(fmt)) {
     char buf[241] = {0};
-    if (std::snprintf(buf, sizeof(buf), fmt.c_str(), number) < 0) Plinth::Trace("snprintf_s failed at line 321");
+    if (std::snprintf(buf, sizeof(buf), fmt.c_str(), number) < 0) Plinth::Trace("%s", formatFailed);
     return buf;
   }
   const size_t at = fmt.find("%d");
@@ -110,9 +111,9 @@ void DivisionStr(TELangResMgrBase* res, const char* delimiter, CStdString& text,
     TETrace("DivisionStr Para Invalid\n");
     return;
   }
-  auto emit = [&](int n, const std::string& body) {
+  auto emit = [&](int n, const std::string& body, const char* formatFailed) {
     CStdString p;
-    p.assign(Header(res, n) + body);
+    p.assign(Header(res, n, formatFailed) + body);
     pieces.push_back(p);
   };
   const std::string delim = delimiter != nullptr ? delimiter : "";
@@ -127,23 +128,23 @@ void DivisionStr(TELangResMgrBase* res, const char* delimiter, CStdString& text,
       piece += seg;
       pos = found + delim.size();
     } else {
-      emit(++count, piece);
+      emit(++count, piece, "snprintf_s failed at line 321");
       piece.clear();
     }
   }
   const std::string rest = text.substr(pos);
   if (rest.size() < 241) {
     if (piece.size() + rest.size() < 233) {
-      emit(count + 1, piece + rest);
+      emit(count + 1, piece + rest, "snprintf_s failed at line 348");
     } else {
-      emit(count + 1, piece);
-      emit(count + 2, rest);
+      emit(count + 1, piece, "snprintf_s failed at line 363");
+      emit(count + 2, rest, "snprintf_s failed at line 375");
     }
     return;
   }
   // A long tail is not dropped: it follows in pieces of 233 characters.
-  if (!piece.empty()) emit(++count, piece);
-  for (size_t i = 0; i < rest.size(); i += 233) emit(++count, rest.substr(i, 233));
+  if (!piece.empty()) emit(++count, piece, "snprintf_s failed at line 363");
+  for (size_t i = 0; i < rest.size(); i += 233) emit(++count, rest.substr(i, 233), "snprintf_s failed at line 375");
 }
 
 void InsertTransferChar(std::string& text, char target, char escape) {
