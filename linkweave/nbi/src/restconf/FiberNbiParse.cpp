@@ -182,9 +182,13 @@ bool isValidResID(const Json::Value& value, const std::string& name, std::string
 bool parseResIdAttr(const Json::Value& req, const std::string& name, std::string& out, bool required,
                     NbiErrors& errors) {
   // An empty text passes here even where the member is required: the lookup
-  // of the id then fails.
-  if (!CheckNbiAttrPresent(req, name, required, errors)) return !required;
+  // of the id then fails. A missing required member is a failed read.
   std::string text;
+  if (!CheckNbiAttrPresent(req, name, required, errors)) {
+    if (!required) return true;
+    FiberTrace(1, "[validateResId]Invalid %s: %s.", name.c_str(), text.c_str());
+    return false;
+  }
   if (!parseOneStringAttr(req, name, text, false, errors)) {
     FiberTrace(1, "[validateResId]Invalid %s: %s.", name.c_str(), text.c_str());
     return false;
