@@ -2,9 +2,11 @@
 // garbage threshold and unregistration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
+#include "PlinthTrace.h"
 #include "QuestorTestEnv.h"
 #include "kld_frame_questor_175_mgr.h"
 
@@ -150,4 +152,31 @@ TEST(QuestorHandshake, UnknownWindowsChangeNothing) {
               "DeskID = 3, ProcHandle = 2"));
   EXPECT_EQ(0u, mgr.Size());
   EXPECT_EQ(-1, mgr.GetHandshakeCount(W(1, 2, 3, 4)));
+}
+
+namespace {
+// Traces its own destruction, so that a test sees when a clone goes.
+class Traced : public CHandshakeEventHandler {
+ public:
+  ~Traced() override { Plinth::Trace("%s", "traced handler gone"); }
+  CHandshakeEventHandler* Clone() override { return new Traced; }
+  int OnClearGarbage(const KLDQueryClientHandle&) override { return 0; }
+  int OnHandshake(const KLDQueryClientHandle&) override { return 0; }
+};
+}  // namespace
+
+TEST(QuestorHandshake, ASecondRegistrationDestroysItsCloneBeforeItsLine) {
+  qtest::TraceTap tap;
+  CKLDHandshakeMgr mgr;
+  Traced h;
+  mgr.Register(W(3, 4, 5, 6), &h);
+  mgr.Register(W(3, 4, 5, 6), &h);
+  const std::vector<std::string> lines = tap.Lines();
+  const auto gone = std::find(lines.begin(), lines.end(), "traced handler gone");
+  const auto exists = std::find(lines.begin(), lines.end(), "client handle is exist!");
+  ASSERT_NE(lines.end(), gone);
+  ASSERT_NE(lines.end(), exists);
+  EXPECT_LT(gone - lines.begin(), exists - lines.begin());
+  EXPECT_EQ(1u, mgr.Size());
+  mgr.UnRegister(W(3, 4, 5, 6));
 }

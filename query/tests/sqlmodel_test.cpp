@@ -78,6 +78,9 @@ TEST(SqlParser, StatementsAreCutIntoTheirClauses) {
       {"select a from t1 join t2 on t1.x = t2.x ,", "[a|]", " t1 join t2 on t1.x = t2.x ,", "[t1|][t2|]", "", ""},
       // ")" is never an alias: a group closes after a table without one.
       {"select a from (t1 join t2), t3", "[a|]", " (t1 join t2), t3", "[t1|][t2|][t3|]", "", ""},
+      // An ORDER before the WHERE is no ORDER clause: the WHERE runs to the
+      // end and nothing of it is repeated as an ORDER BY.
+      {"select a from t order by a where k = 1", "[a|]", " t order by a", "", " k = 1", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

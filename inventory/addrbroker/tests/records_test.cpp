@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -302,6 +303,31 @@ TEST_F(Records, OperationLogNeedsATaskAndReportsAFailedWrite) {
   EXPECT_TRUE(Logged("ERROR: 'LinkWriteLog, Call Plinth::WriteOperationLog failed!'"));
   IpAllocDbgPrint("[x]%s=%d", "y", 4);
   EXPECT_TRUE(Logged("[x]y=4"));
+}
+
+TEST_F(Records, TextsThatDoNotFitTheirBuffersAreCutAndTraced) {
+  // The debug line's buffer holds 4095 characters, the description 4095.
+  const struct {
+    size_t length;
+    bool traced;
+  } cases[] = {{4094, false}, {4095, false}, {4096, true}, {6000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    Clear();
+    tolva_test::HostLogCatch host;
+    IpAllocDbgPrint("%s", std::string(c.length, 'p').c_str());
+    EXPECT_TRUE(Logged(std::string(std::min<size_t>(c.length, 4095), 'p')));
+    EXPECT_EQ(c.traced ? 1u : 0u, host.LinesWith("vsprintf_s failed at line 87"));
+    EXPECT_EQ(c.traced ? 1u : 0u,
+              host.LinesWith("ASSERT: file ipalloc_util, line 88 assertion failed for 'nBuf >= 0'."));
+    IpAllocLogInput in;
+    in.m_ulUserID = 3;
+    in.m_strDesc = std::string(c.length, 'd');
+    ZetoGnlTask task(nullptr, "t");
+    LinkWriteLog(in, &task);
+    EXPECT_EQ(c.traced ? 1u : 0u, host.LinesWith("sprintf_s failed at line 132"));
+    EXPECT_EQ(0u, host.LinesWith("sprintf_s failed at line 131"));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "PlinthTrace.h"
 #include "kld_frame_questor_guard.h"
+#include "securec.h"
 
 namespace Questor {
 
@@ -17,7 +18,7 @@ constexpr int kFirstCount = 13;
 template <typename... Args>
 void TraceFmt(const char* failText, const char* fmt, Args... args) {
   char buf[1024];
-  int n = std::snprintf(buf, sizeof buf, fmt, args...);
+  int n = snprintf_s(buf, sizeof buf, sizeof buf - 1, fmt, args...);
   Plinth::Trace("%s", n < 0 ? failText : buf);
 }
 
@@ -70,6 +71,7 @@ void CKLDHandshakeMgr::Register(const KLDQueryClientHandle& h, CHandshakeEventHa
     m_mapHandshakeCount[h] = kFirstCount;
     m_mapHandlers[h] = std::move(clone);
   } else {
+    clone.reset();
     Plinth::Trace("%s", "client handle is exist!");
   }
 }

@@ -9,6 +9,7 @@
 #include "PlinthTrace.h"
 #include "kld_frame_temptablemgr.h"
 #include "questor_target.h"
+#include "securec.h"
 
 namespace Questor {
 
@@ -121,7 +122,7 @@ void AppendCommonTable(Plinth::AsnCommonResponse& rsp, const std::string& name, 
 
 std::string CTmpTablePrc::GetTblName(int windowId) {
   char bare[256] = {0};
-  const int n = std::snprintf(bare, sizeof bare, "tmp_tbl_uniq_%d", windowId);
+  const int n = snprintf_s(bare, sizeof bare, sizeof bare - 1, "tmp_tbl_uniq_%d", windowId);
   if (n < 0) {
     char warning[64];
     std::snprintf(warning, sizeof warning, "snprintf_s failed errno: %d", n);

@@ -15,6 +15,7 @@
 #include "ZetoTask.h"
 #include "asnglobal.h"
 #include "asnkolnacommon.h"
+#include "securec.h"
 
 namespace {
 
@@ -60,12 +61,17 @@ VUDO_util::TEDebugInterface* GetIpAllocDbgLog() {
 }
 
 void IpAllocDbgPrint(const char* fmt, ...) {
+  char buf[4096] = {0};
   va_list args;
   va_start(args, fmt);
-  const std::string line = Format(fmt, args);
+  const int nBuf = vsprintf_s(buf, sizeof(buf), fmt, args);
   va_end(args);
-  VUDO_util::GetDefaultDebugInterface()->TraceText(1, line);
-  Observe(line);
+  if (nBuf == -1) VUDO_util::TETrace("vsprintf_s failed at line 87");
+  if (nBuf < 0)
+    VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
+                                                 "ipalloc_util", 88, "nBuf >= 0");
+  VUDO_util::GetDefaultDebugInterface()->TraceText(1, buf);
+  Observe(buf);
 }
 
 void IpAllocLog(const char* fmt, ...) {
@@ -126,8 +132,11 @@ void LinkWriteLog(const IpAllocLogInput& input, ZetoGnlTask* task) {
   // The module's row of the command table: object type 201, subtype 100.
   info.m_ucObjTypeID = 201;
   info.m_iObjSubTypeID = 100;
-  info.SetOperateObject(std::string(module != nullptr ? module : "").substr(0, ZetoLogInfo::OBJECT_LEN - 1));
-  info.SetOperateDesc(input.m_strDesc.substr(0, ZetoLogInfo::DESC_LEN - 1));
+  // A text that does not fit is kept cut to its buffer and the failure traced.
+  if (sprintf_s(info.OperateObject, ZetoLogInfo::OBJECT_LEN, "%s", module != nullptr ? module : "") < 0)
+    VUDO_util::TETrace("sprintf_s failed at line 131");
+  if (sprintf_s(info.OperateDesc, ZetoLogInfo::DESC_LEN, "%s", input.m_strDesc.c_str()) < 0)
+    VUDO_util::TETrace("sprintf_s failed at line 132");
   info.m_iErrorCode = static_cast<int32_t>(input.m_lResult);
   info.m_ucResult = input.m_lResult != 0 ? 2 : 0;
   const unsigned int rc = Plinth::WriteOperationLog(&info, 0);
