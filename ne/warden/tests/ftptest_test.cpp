@@ -172,6 +172,30 @@ TEST(FtpServerTest, AServerListingPathPrefixedNames) {
   ftpd.Wait(10000);
 }
 
+// A server that leaves the listing's data connection silent: the test ends
+// on the program's socket time-out, as a failure after the login, instead of
+// waiting for the server.
+TEST(FtpServerTest, AServerLeavingTheListingSilent) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  const char* source = std::getenv("TOLVA_SOURCE_DIR");
+  ASSERT_NE(nullptr, source);
+  const std::string root = w.dir.File("silent");
+  std::filesystem::create_directories(root + "/present");
+  const int port = tolva_test::FreePort();
+  tolva_test::ChildProcess ftpd;
+  ASSERT_TRUE(ftpd.Start({"/usr/bin/python3", std::string(source) + "/ne/warden/tests/ftpd_silent_listing.py",
+                          std::to_string(port), root, w.dir.File("silent.ready")},
+                         {"FTPD_USER=tester", "FTPD_PASSWORD=s3cret pw"}, w.dir.File("silent.out")));
+  ASSERT_TRUE(WaitFor(w.dir.File("silent.ready"))) << tolva_test::ReadFile(w.dir.File("silent.out"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Warden::kFtpLoginFailed, RunTest("tester", "s3cret pw", "present", port));
+  // Well before the server would give the connection up.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 60);
+  ftpd.Signal(SIGTERM);
+  ftpd.Wait(10000);
+}
+
 TEST(FtpServerTest, RefusedValuesAndValuesThatStayData) {
   World& w = TheWorld();
   ASSERT_TRUE(w.ok);

@@ -47,12 +47,15 @@ class TestFTP(ftplib.FTP):
             self.host = host
         if port > 0:
             self.port = port
+        # Every socket of the session waits at most 3 seconds, those of the
+        # data connections too.
+        self.timeout = 3
         last = None
         for af, kind, proto, _, addr in socket.getaddrinfo(self.host, self.port, 0, socket.SOCK_STREAM):
             s = None
             try:
                 s = socket.socket(af, kind, proto)
-                s.settimeout(3)
+                s.settimeout(self.timeout)
                 s.connect(addr)
             except OSError as e:
                 last = e
