@@ -35,8 +35,8 @@ class ZetoTL1Parser {
   static ZetoTL1Parser* Instance();
   static void Destroy();
 
-  // A received NE text; its type is recognised from the text. On failure the
-  // record is reset: nothing half-read is left to use.
+  // A received NE text; its type is recognised from the text. A failed parse
+  // leaves what was read before the failure in the record.
   bool parse(char* text, ZetoTL1Data& record);
   // A text of the given type.
   bool parse(char* text, ZetoTL1Data& record, ZetoTL1MSGTYPE type);

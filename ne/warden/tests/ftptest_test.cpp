@@ -9,14 +9,20 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <pwd.h>
 #include <sstream>
 #include <unistd.h>
 #include <thread>
 
+#include "Appender.h"
 #include "AutoPassword.h"
 #include "BootTestSupport.h"
 #include "FtpServerTest.h"
+#include "LogEvent.h"
+#include "LogFactory.h"
+#include "LogProcess.h"
+#include "Logger.h"
 #include "PlinthProcess.h"
 #include "SecureSetting.h"
 #include "SysConfReader.h"
@@ -166,6 +172,30 @@ TEST(FtpServerTest, AServerListingPathPrefixedNames) {
   ftpd.Wait(10000);
 }
 
+// A server that leaves the listing's data connection silent: the test ends
+// on the program's socket time-out, as a failure after the login, instead of
+// waiting for the server.
+TEST(FtpServerTest, AServerLeavingTheListingSilent) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  const char* source = std::getenv("TOLVA_SOURCE_DIR");
+  ASSERT_NE(nullptr, source);
+  const std::string root = w.dir.File("silent");
+  std::filesystem::create_directories(root + "/present");
+  const int port = tolva_test::FreePort();
+  tolva_test::ChildProcess ftpd;
+  ASSERT_TRUE(ftpd.Start({"/usr/bin/python3", std::string(source) + "/ne/warden/tests/ftpd_silent_listing.py",
+                          std::to_string(port), root, w.dir.File("silent.ready")},
+                         {"FTPD_USER=tester", "FTPD_PASSWORD=s3cret pw"}, w.dir.File("silent.out")));
+  ASSERT_TRUE(WaitFor(w.dir.File("silent.ready"))) << tolva_test::ReadFile(w.dir.File("silent.out"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Warden::kFtpLoginFailed, RunTest("tester", "s3cret pw", "present", port));
+  // Well before the server would give the connection up.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 60);
+  ftpd.Signal(SIGTERM);
+  ftpd.Wait(10000);
+}
+
 TEST(FtpServerTest, RefusedValuesAndValuesThatStayData) {
   World& w = TheWorld();
   ASSERT_TRUE(w.ok);
@@ -220,6 +250,73 @@ struct Sshd : SshPeer {
     ok = true;
   }
 };
+
+// An sshd without an SFTP subsystem: the login succeeds, the SFTP start is
+// refused.
+struct SshdWithoutSftp : SshPeer {
+  SshdWithoutSftp() {
+    const std::string d = dir.Path();
+    if (!tolva_test::MakeSshKey(d + "/host_key") || !tolva_test::MakeSshKey(d + "/client_key")) return;
+    tolva_test::WriteFile(d + "/authorized_keys", tolva_test::ReadFile(d + "/client_key.pub"));
+    port = tolva_test::FreePort();
+    if (!tolva_test::StartSshd(proc, d, port, "")) return;
+    clientKey = tolva_test::ReadFile(d + "/client_key");
+    user = tolva_test::UserName();
+    ok = true;
+  }
+};
+
+// The process log's lines as they are delivered.
+class LogLines : public AppenderSkeleton {
+ public:
+  bool requiresLayout() override { return false; }
+  void close() override {}
+  void append(const LogEvent* e) override {
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_lines.push_back(e->m_strMessage);
+  }
+  // The count of lines once those logged before have come through: a line
+  // of its own is logged and waited for.
+  size_t Mark() {
+    static int next = 0;
+    const std::string marker = "log mark " + std::to_string(++next);
+    LogProcess::Info(marker, LocationInfo::getLocationUnavailable());
+    EXPECT_TRUE(WaitFor(0, marker));
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_lines.size();
+  }
+  std::string Since(size_t mark) {
+    std::lock_guard<std::mutex> l(m_mutex);
+    std::string all;
+    for (size_t n = mark; n < m_lines.size(); ++n) all += m_lines[n] + "\n";
+    return all;
+  }
+  // Waits for a line after the first `mark` that holds the text.
+  bool WaitFor(size_t mark, const std::string& text) {
+    for (int i = 0; i < 400; ++i) {
+      {
+        std::lock_guard<std::mutex> l(m_mutex);
+        for (size_t n = mark; n < m_lines.size(); ++n)
+          if (m_lines[n].find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+};
+
+LogLines& ProcessLogLines() {
+  static LogLines* lines = [] {
+    auto* l = new LogLines;  // the logger owns its appenders
+    LogFactory::getInstance()->getProcessLog()->addAppender(l);
+    return l;
+  }();
+  return *lines;
+}
 
 // An SFTP server that checks a password of its own (no system account has one).
 constexpr const char* kSftpPassword = "Sftp#Pw-s3cret";
@@ -295,6 +392,20 @@ TEST(FtpServerTest, AgainstSshd) {
   asn_security::AsnTestFtpRsp rsp;
   Warden::OnAsnCmd_4193210(&req, &rsp, nullptr);
   EXPECT_EQ(Warden::kFtpKeyUndecryptable, rsp.result.Value());
+}
+
+// A server that logs the user in but does not start SFTP: a failed connect,
+// logged with the library's last error like any other.
+TEST(FtpServerTest, SftpRefusedByTheServerAfterTheLogin) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  SshdWithoutSftp d;
+  ASSERT_TRUE(d.ok) << tolva_test::ReadFile(d.dir.File("sshd.log"));
+  LogLines& log = ProcessLogLines();
+  const size_t mark = log.Mark();
+  EXPECT_EQ(Warden::kFtpConnectFailed, Sftp(d, d.dir.File("work"), "", true, ""));
+  EXPECT_TRUE(log.WaitFor(mark, "FTPConfMgr::testFTPFunc: test sftp myError=")) << log.Since(mark);
+  EXPECT_FALSE(std::filesystem::exists(d.dir.File("work")));
 }
 
 TEST(FtpServerTest, SftpLevelsAndErrors) {

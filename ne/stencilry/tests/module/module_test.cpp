@@ -53,6 +53,7 @@
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
+#include "ZetoRes.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoTaskCreator.h"
@@ -1864,6 +1865,14 @@ TEST_P(StencilryModuleTest, OperationLogObjectsAndNeNames) {
   EXPECT_EQ("", MakeDeviceLogObject(nullptr));
   EXPECT_EQ("Telnet template:abc", MakeTemplateLogObject("abc"));
   EXPECT_EQ("", MakeTemplateLogObject(""));
+  // Without the two resource texts: no template text, the NE by its id.
+  const std::string blank = TheWorld().dir.File("blank.res");
+  tolva_test::WriteFile(blank, "TELNET_TEMPLATE_NAME =\nTELNET_DEVICE_NAME =\n");
+  ASSERT_EQ(1, ZetoAddResFileWithAbsolute(blank.c_str()));
+  EXPECT_EQ("", MakeTemplateLogObject("abc"));
+  EXPECT_EQ(":5", MakeDeviceLogObject(&p));
+  ASSERT_EQ(1, ZetoAddResFileWithAbsolute((TheWorld().root + "/common/concordmgr/res/en_US/stencilry.res").c_str()));
+  EXPECT_EQ("Telnet template:abc", MakeTemplateLogObject("abc"));
 }
 
 TEST_P(StencilryModuleTest, OperationLogDescriptionIsBoundedAndItsCutTraced) {

@@ -47,12 +47,15 @@ class TestFTP(ftplib.FTP):
             self.host = host
         if port > 0:
             self.port = port
+        # Every socket of the session waits at most 3 seconds, those of the
+        # data connections too.
+        self.timeout = 3
         last = None
         for af, kind, proto, _, addr in socket.getaddrinfo(self.host, self.port, 0, socket.SOCK_STREAM):
             s = None
             try:
                 s = socket.socket(af, kind, proto)
-                s.settimeout(3)
+                s.settimeout(self.timeout)
                 s.connect(addr)
             except OSError as e:
                 last = e
@@ -450,9 +453,17 @@ unsigned int SftpSteps(ssh_session s, const FtpTestInfo& info) {
     SftpError(static_cast<unsigned int>(f.result), f.result, f.lastError, s);
     return MapSftpError(f.lastError, info);
   }
+  // Starting SFTP on the logged-in session ends the connect: its failure is
+  // reported as a failed connect, with the library's last error.
   sftp_session sftp = sftp_new(s);
-  if (sftp == nullptr) return kFtpConnectFailed;
-  unsigned int rc = sftp_init(sftp) == SSH_OK ? 0 : kFtpConnectFailed;
+  const int started = sftp != nullptr ? sftp_init(sftp) : SSH_ERROR;
+  if (started != SSH_OK) {
+    const int lastError = ssh_get_error_code(s);
+    SftpError(static_cast<unsigned int>(started), started, lastError, s);
+    if (sftp != nullptr) sftp_free(sftp);
+    return MapSftpError(lastError, info);
+  }
+  unsigned int rc = 0;
   const bool noMkdir = info.strServerType == "kolnad.not_mkdir" || info.strServerType == "0";
   if (rc == 0 && !info.strWorkPath.empty()) {
     sftp_attributes a = sftp_stat(sftp, info.strWorkPath.c_str());
