@@ -46,6 +46,10 @@ class TNSDHDataMgrIF {
   // The cached jumpers of the fibre (under the jumper root read lock). 0 or
   // the lock's code.
   static uint32_t GetJumperListByFiber(int fiberID, std::list<TEJumper>& out);
+  // Copies of the cached jumpers of the ids, in order, under the jumper root
+  // read lock, up to the first id not cached (FIBER_ERR_NOT_CACHED; the
+  // jumpers before it stay in `out`).
+  static uint32_t GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& out);
 
   // ---- lookups: the fibre root lock in read mode for the whole call; the
   // outputs are emptied first and hold copies. A refused lock answers its

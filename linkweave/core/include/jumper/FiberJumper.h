@@ -16,10 +16,8 @@ constexpr unsigned int FIBER_ERR_NO_SUCH_JUMPER = 0x4200812c;
 // No jumper ids could be allocated.
 constexpr unsigned int FIBER_ERR_NO_JUMPER_ID = 0x42008132;
 
-// ---- cache operations ----
-// Copies of the cached jumpers of the ids, in order, up to the first id not
-// cached (FIBER_ERR_NOT_CACHED; the jumpers before it stay in `out`).
-unsigned int GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& out);
+// ---- cache operations (the jumper list of ids is read by
+// TNSDHDataMgrIF::GetJumperListByID) ----
 // Sets the cached fibre's jumper-id list to the jumpers' ids in order
 // (the fibre's object lock in the jumper container, then the record's change
 // lock while the cached record is read and stored).

@@ -51,7 +51,7 @@ void UndoCreated(const std::list<TEJumper>& jumpers) {
 
 }  // namespace
 
-unsigned int GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& out) {
+uint32_t TNSDHDataMgrIF::GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& out) {
   TNGuardRoot guard(kJumperType, kRootRead);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
   for (int id : ids) {
@@ -178,7 +178,7 @@ unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers) {
     return rc;
   }
   std::list<TEJumper> present;
-  rc = GetJumperListByID(fiber.m_lstJumperID, present);
+  rc = TNSDHDataMgrIF::GetJumperListByID(fiber.m_lstJumperID, present);
   if (rc != 0) FiberTraceStep("TNSDHDataMgrIF::GetJumperListByID failed!", static_cast<long>(rc));
   for (TEJumper& j : jumpers) j.m_iFiberID = fiberID;
   rc = CreateBatchTEJumper(jumpers);
@@ -207,7 +207,7 @@ unsigned int ReadFiberJumpers(int fiberID, TELinkweave& fiber, std::list<TEJumpe
     FiberTraceStep("TNSDHDataMgrIF::GetFiberbyID failed!", static_cast<long>(rc));
     return rc;
   }
-  rc = GetJumperListByID(fiber.m_lstJumperID, present);
+  rc = TNSDHDataMgrIF::GetJumperListByID(fiber.m_lstJumperID, present);
   if (rc != 0) FiberTraceStep("TNSDHDataMgrIF::GetJumperListByID failed!", static_cast<long>(rc));
   return rc;
 }

@@ -135,7 +135,7 @@ TEFiberLog::TEFiberLog(int fiberID, const std::list<int>& jumperIDs) {
   std::string text = FiberLangRes::GetResStr("FIBER_NAME_RES") + fiber.m_strName + ", " +
                      FiberLangRes::GetResStr("FIBER_JUMPERNAME_RES");
   std::list<TEJumper> jumpers;
-  if (GetJumperListByID(fiber.m_lstJumperID, jumpers) != 0) {
+  if (TNSDHDataMgrIF::GetJumperListByID(fiber.m_lstJumperID, jumpers) != 0) {
     VUDO_util::TETrace("Failed to get the information of jumper when writing log!");
   } else {
     bool any = false;
