@@ -86,8 +86,9 @@ unsigned long GetNEMgrEquNENumFromIS(const uint16_t* procType, const uint16_t* p
                                      std::vector<CNEMgrEquNE>& rows);
 unsigned long GetDevTypeSupportByNEMgrFromIS(uint16_t procType, uint16_t procHandle, std::vector<uint64_t>& devTypes);
 unsigned long GetNEMgrListSupportDevTypeFromIS(uint64_t devType, std::vector<ProcInfo>& procs);
-// The equivalent-NE number of a list of NEs.
-unsigned long GetEquNEsByNelist(const std::vector<uint64_t>& neIds, float& equNE);
+// The equivalent-NE number of a list of NEs (signed 32-bit ids, sent as
+// they are).
+unsigned long GetEquNEsByNelist(const std::vector<int32_t>& neIds, float& equNE);
 
 // The logical and physical ids of every NE the service knows, by logical id.
 unsigned long GetDevIDPhyIDPairFromIS(std::vector<DevIDPhyID>& pairs);

@@ -240,10 +240,10 @@ unsigned long GetNEMgrListSupportDevTypeFromIS(uint64_t devType, std::vector<Pro
   return 0;
 }
 
-unsigned long GetEquNEsByNelist(const std::vector<uint64_t>& neIds, float& equNE) {
+unsigned long GetEquNEsByNelist(const std::vector<int32_t>& neIds, float& equNE) {
   Json::Value body(Json::objectValue);
   body["devid_list"] = Json::Value(Json::arrayValue);
-  for (uint64_t id : neIds) body["devid_list"].append(Json::UInt64(id));
+  for (int32_t id : neIds) body["devid_list"].append(Json::Int(id));
   Json::StreamWriterBuilder w;
   w["indentation"] = "";
   Json::Value v;

@@ -697,6 +697,30 @@ TEST_P(HubkeepModuleTest, NeListsAndEquivalentNumbers) {
   EXPECT_NE(0, failed.result.Value());
   EXPECT_EQ(0, failed.totalNE.Value());
   EXPECT_EQ("0", failed.equNE.str());
+
+  // 4193235: the IS service's number of the listed NEs, with six decimals;
+  // its failure answers its code and "0".
+  struct ByNes {
+    std::vector<int> ids;
+    bool away;
+    bool failed;
+    std::string equ;
+  };
+  for (const ByNes& c : std::vector<ByNes>{{{100, 12, 101, 12}, false, false, "6.500000"},
+                                           {{12}, false, false, "4.500000"},
+                                           {{}, false, false, "0.000000"},
+                                           {{100, 12}, true, true, "0"}}) {
+    AsnGetEquNEByNEReq byNes;
+    for (int id : c.ids) *byNes.neIDList.Append() = id;
+    BreakRestAccess(c.away);
+    answers = Send(4193235, &byNes);
+    BreakRestAccess(false);
+    ASSERT_EQ(1u, answers.size());
+    AsnGetEquNEByNERsp eqn;
+    ASSERT_TRUE(Decode(*answers[0], eqn));
+    EXPECT_EQ(c.failed, eqn.result.Value() != 0) << c.equ;
+    EXPECT_EQ(c.equ, eqn.equNE.str());
+  }
 }
 
 namespace {

@@ -3,7 +3,6 @@
 // the fixed answers; their registration table and exported markers.
 #include <ace/Guard_T.h>
 
-#include <cstdio>
 #include <list>
 #include <map>
 #include <memory>
@@ -30,6 +29,7 @@
 #include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
+#include "securec.h"
 
 namespace Hubkeep {
 
@@ -73,8 +73,7 @@ void SendPackages(const std::vector<OwnerGroup>& groups, int64_t result) {
   }
   for (auto& p : packages) {
     *p->totalPkgCnt = static_cast<long long>(packages.size());
-    int rc = SendAsnRsp(*p);
-    if (rc != 0) Plinth::Trace("[Hubkeep] sending an owner package failed: %d", rc);
+    SendAsnRsp(*p);
   }
 }
 
@@ -138,9 +137,8 @@ void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = static_cast<AsnGetEquNEByNEReq*>(reqT);
   auto* rsp = static_cast<AsnGetEquNEByNERsp*>(rspT);
   rsp->result = 0;
-  std::vector<uint64_t> ids;
-  for (const AsnInt& v : req->neIDList)
-    ids.push_back(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v.Value()))));
+  std::vector<int32_t> ids;
+  for (const AsnInt& v : req->neIDList) ids.push_back(static_cast<int32_t>(v.Value()));
   float equ = 0;
   unsigned long rc = NETP::GetEquNEsByNelist(ids, equ);
   rsp->result = static_cast<long long>(rc);
@@ -150,8 +148,7 @@ void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     return;
   }
   char buf[255];
-  int n = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(equ));
-  if (n < 0 || n >= static_cast<int>(sizeof(buf))) {
+  if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%f", static_cast<double>(equ)) < 0) {
     Plinth::Trace("snprintf_s failed at line 1143, errno: %d", -1);
     return;
   }

@@ -159,7 +159,7 @@ void OnAsnCmd_11534345(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     return;
   }
   while (r.FetchNextRow()) {
-    int64_t t = 0, h = 0;
+    int32_t t = 0, h = 0;
     r >> t >> h;
     AppendProc(*rsp, static_cast<uint16_t>(t), static_cast<uint16_t>(h));
   }

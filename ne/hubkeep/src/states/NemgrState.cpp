@@ -72,7 +72,7 @@ uint32_t TNEMgrState::init() {
   m_localHost = HostName();
   // Runs whatever the statement switch says.
   dao::CSqlSession s;
-  dao::CExecResult r;
+  dao::CCursorTable r;
   dao::CExecStatus st = s.Select("Hubkeep::TNEMgrStateDAO::init__ExecSql", dao::no_param, r);
   if (st.GetErrCode() != 0) return ERR_HUBKEEP_DB;
   if (!st.IsOK()) {
