@@ -53,12 +53,37 @@ TEST(FiberAlarmJson, MembersAndDefaults) {
   EXPECT_EQ(0, c.m_iNeID);
 }
 
+// A record that held another alarm: every field the answer does not give
+// (or gives malformed) takes its default, the one always 0 too.
+TEST(FiberAlarmJson, DefaultsOverwriteAnEarlierAlarm) {
+  SSAlarmInfo a;
+  GetAlarmFromJson(nullptr, Parse(R"({"csn": 12, "alarmId": "0345", "severity": 2, "category": 4,
+      "subCsn": "7", "ackUtc": 1700000000, "clearTime": 5, "occurTime": 1699999999, "changeFlag": 3,
+      "nativeMoDn": "NE=3145729,S=3,PP=1|2|7"})"),
+                   a);
+  a.m_aiNumber[5] = 42;  // a fibre id
+  a.m_aiNumber[9] = 9;
+  GetAlarmFromJson(nullptr, Parse(R"({"csn": "x"})"), a);
+  EXPECT_EQ(0, a.SerialNo());
+  EXPECT_EQ(0, a.m_iFaultID);
+  EXPECT_EQ(0, a.m_iSeverity);
+  EXPECT_EQ(0, a.m_iEventType);
+  EXPECT_EQ(0, a.DevSerialNo());
+  EXPECT_EQ(0u, a.m_llAckTime);
+  EXPECT_EQ(0u, a.m_llClearTime);
+  EXPECT_EQ(0u, a.m_llFaultTime);
+  EXPECT_EQ(1, a.FaultFlag());
+  EXPECT_EQ(0, a.m_iNeID);
+  EXPECT_EQ(0, a.m_iSlotID);
+  EXPECT_EQ(0, a.FiberID());
+  EXPECT_EQ(0, a.m_aiNumber[9]);
+}
+
 // The three times are unsigned 64-bit: a value above the signed range is
 // kept whole.
 TEST(FiberAlarmJson, TimesAreUnsigned) {
   SSAlarmInfo a;
-  GetAlarmFromJson(nullptr,
-                   Parse(R"({"ackUtc": 18446744073709551615, "clearTime": 9223372036854775808,
+  GetAlarmFromJson(nullptr, Parse(R"({"ackUtc": 18446744073709551615, "clearTime": 9223372036854775808,
                              "occurTime": 1699999999})"),
                    a);
   EXPECT_EQ(9223372036854775807u, a.m_llAckTime / 2);

@@ -6,6 +6,7 @@
 // cached are skipped, a request without a token changes nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "AsnCodec.h"
@@ -21,8 +22,8 @@
 #include "FiberMediumText.h"
 #include "FiberOperLog.h"
 #include "FiberPipeDBAccess.h"
-#include "HostLogCatch.h"
 #include "Fiber_TypeMapping.h"
+#include "HostLogCatch.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
@@ -296,6 +297,36 @@ TEST_P(ChangeCommands, AFailedStoreIsTracedAndLeavesTheCache) {
   ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(2, cached));
   EXPECT_EQ("F2", cached.m_strName);
   EXPECT_EQ(before + FiberLangRes::GetResStr("FIBER_NAME") + "F2 --> lost\n", log.m_strObjName);
+}
+
+// Two changes of one fibre at the same time, each of another attribute (an
+// empty user label or owner leaves the stored one): neither is lost, as each
+// reads, merges and stores under the fibre's change lock.
+TEST_P(ChangeCommands, TwoChangesAtOnceKeepBoth) {
+  for (int i = 0; i < 20; ++i) {
+    TELinkweave label = Fiber(2), owner = Fiber(2);
+    label.m_strUserLabel = "label" + std::to_string(i);
+    label.m_strOwner.clear();
+    owner.m_strUserLabel.clear();
+    owner.m_strOwner = "owner" + std::to_string(i);
+    std::atomic<int> ready{0};
+    uint32_t rc[2] = {1, 1};
+    auto run = [&](const TELinkweave* f, uint32_t* out) {
+      TEFiberLog log(2, "F2");
+      ++ready;
+      while (ready.load() < 2) std::this_thread::yield();
+      *out = VUDO_fiber::ChangeFiber(*f, log, 0, "");
+    };
+    std::thread a(run, &label, &rc[0]), b(run, &owner, &rc[1]);
+    a.join();
+    b.join();
+    EXPECT_EQ(0u, rc[0]) << i;
+    EXPECT_EQ(0u, rc[1]) << i;
+    TELinkweave cached;
+    ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(2, cached));
+    EXPECT_EQ(label.m_strUserLabel, cached.m_strUserLabel) << i;
+    EXPECT_EQ(owner.m_strOwner, cached.m_strOwner) << i;
+  }
 }
 
 TEST_P(ChangeCommands, BatchModify) {

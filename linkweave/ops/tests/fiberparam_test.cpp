@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -388,6 +389,31 @@ TEST_P(ParamCommands, TakeOverFollowsFlagsAndTolerance) {
   unknown.m_strUniqueID = "nope";
   EXPECT_EQ(FIBER_ERR_NOT_CACHED, VUDO_fiber::ChangeFiberInfoPara({unknown}, {0, 0, 1}));
   EXPECT_EQ("1.00 1 20.00", StoredParams(1));
+}
+
+// Two take-overs of one fibre at the same time, one of the wane and one of
+// the length: neither is lost, as each reads again, merges and stores under
+// the fibre's change lock.
+TEST_P(ParamCommands, TwoTakeOversAtOnceKeepBoth) {
+  for (int i = 0; i < 20; ++i) {
+    TELinkweave wane = Fiber(0, kNeA, kNeA), length = Fiber(0, kNeA, kNeA);
+    wane.m_strUniqueID = length.m_strUniqueID = "u1";
+    wane.m_fWane = static_cast<float>(2 + i);
+    length.m_dLength = 20 + i;
+    std::atomic<int> ready{0};
+    auto run = [&](const TELinkweave* f, std::vector<int> flags) {
+      ++ready;
+      while (ready.load() < 2) std::this_thread::yield();
+      VUDO_fiber::ChangeFiberInfoPara({*f}, flags);
+    };
+    std::thread a(run, &wane, std::vector<int>{1, 0, 0}), b(run, &length, std::vector<int>{0, 1, 0});
+    a.join();
+    b.join();
+    char want[80];
+    std::snprintf(want, sizeof want, "%.2f 1 %.2f", static_cast<double>(2 + i), static_cast<double>(20 + i));
+    EXPECT_EQ(want, StoredParams(1)) << i;
+    EXPECT_EQ(want, CachedParams(1)) << i;
+  }
 }
 
 TEST_P(ParamCommands, AFailedStoreIsTracedAndChangesNothing) {

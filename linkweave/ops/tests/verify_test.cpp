@@ -236,6 +236,19 @@ TEST_P(FiberVerify, RefusedEnds) {
   ASSERT_EQ(FIBER_ERR_PORT_NOT_FOUND, Check(item, res));
   EXPECT_NE(std::string::npos, item.m_strErrText.find("Sink:")) << item.m_strErrText;
   EXPECT_NE(std::string::npos, item.m_strErrText.find("ADM-B")) << item.m_strErrText;
+  // Each end's location: NE, board name, shelf ("--" for none) and board id,
+  // for a port also its id; the failing end's again as the failed object.
+  EXPECT_NE(std::string::npos, item.m_strErrText.find("Sink:NE ADM-B, board SL16, shelf --, slot 1, port 9)"))
+      << item.m_strErrText;
+  EXPECT_NE(std::string::npos,
+            item.m_strErrText.find("Import failed object:NE ADM-B, board SL16, shelf --, slot 1, port 9)"))
+      << item.m_strErrText;
+  // A board the NE manager does not know: its location without a port.
+  FiberCreateItem board = Item(AdmPort(NE_A, 1), TNCPPortIndex(0, NE_B, -1, 7, -1, 1, "STM1"), 310);
+  SrcSnkResource boardRes;
+  ASSERT_EQ(FIBER_ERR_BOARD_NOT_FOUND, Check(board, boardRes));
+  EXPECT_NE(std::string::npos, board.m_strErrText.find("Import failed object:NE ADM-B, board --, shelf --, slot 7)"))
+      << board.m_strErrText;
   // A virtual fibre must be bidirectional.
   EXPECT_EQ(FIBER_ERR_VF_DIRECTION,
             VerifyVFResource(adaptertest::OauPort(adaptertest::SHELF3, 3, 2),

@@ -76,9 +76,12 @@ bool IsLogicalPortEnd(const TELinkweave& f, const End& e, bool parsed) {
 std::string BuildImportFailInfo(const TELinkweave& fiberIn, int kind, int end) {
   TELinkweave fiber = fiberIn;
   const char* key = kind == 2 ? "IMPORT_FAILED_CP" : "IMPORT_FAILED_PORT";
+  // An end's location: its ONE and NE names, board name, shelf id (in the
+  // slot place, "--" for none) and board id (in the port place), for a port
+  // also the port id (the extra number).
   auto objectText = [&](const End& e) {
     std::string ne = e.oneName.empty() ? e.neName : e.oneName + "-" + e.neName;
-    return GetErrLocInfo(kind, key, ne, e.slotName, "", e.slot, e.port & 0xFFFF, static_cast<unsigned long>(e.port));
+    return GetErrLocInfo(kind, key, ne, e.slotName, "", e.shelf, e.slot, static_cast<unsigned long>(e.port));
   };
   const std::string src = objectText(SrcEnd(fiber));
   const std::string snk = objectText(SnkEnd(fiber));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "FiberAlarmJson.h"
 #include "FiberDebug.h"
 #include "InvUtil.h"
 #include "LocationInfo.h"
@@ -18,7 +19,6 @@
 #include "VUDOTrace.h"
 #include "WicketAlarm.h"
 #include "WicketIdMap.h"
-#include "FiberAlarmJson.h"
 
 using ns_utilmib::TELinkweave;
 
@@ -42,10 +42,21 @@ int TextToInt(const Json::Value& v) { return static_cast<int>(std::strtol(v.asSt
 
 }  // namespace
 
-// One alarm of the fault service; members that are missing or malformed keep
-// their defaults (change flag 1).
+// One alarm of the fault service; members that are missing or malformed give
+// their fields the defaults (0, change flag 1, fibre id 0), whatever the
+// record held before.
 void GetAlarmFromJson(TEFiberIF* fiberIf, const Json::Value& alarm, SSAlarmInfo& out) {
+  out.m_aiNumber[8] = 0;
+  out.m_iFaultID = 0;
+  out.m_iSeverity = 0;
+  out.m_iEventType = 0;
+  out.m_aiNumber[7] = 0;
+  out.m_llAckTime = 0;
   out.m_aiFlag[1] = 1;
+  out.m_llClearTime = 0;
+  out.m_llFaultTime = 0;
+  out.m_aiNumber[5] = 0;
+  out.m_aiNumber[9] = 0;
   ReadKey(alarm, "csn", [&](const Json::Value& v) { out.m_aiNumber[8] = v.asInt(); });
   ReadKey(alarm, "alarmId", [&](const Json::Value& v) { out.m_iFaultID = TextToInt(v); });
   ReadKey(alarm, "severity", [&](const Json::Value& v) { out.m_iSeverity = v.asInt(); });
