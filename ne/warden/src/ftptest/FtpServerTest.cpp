@@ -86,6 +86,23 @@ class TestFTP(ftplib.FTP):
 err_msg = 'ok'
 ftp_files = ''
 
+# A listing longer than this fails like any other failed listing: a server
+# that streams names without end does not grow the test's memory.
+max_names = 100000
+max_bytes = 8 * 1024 * 1024
+
+def bounded_nlst(ftp):
+    names = []
+    size = 0
+    def add(line):
+        nonlocal size
+        size += len(line) + 1
+        if len(names) >= max_names or size > max_bytes:
+            raise ftplib.Error('listing longer than %d names or %d bytes' % (max_names, max_bytes))
+        names.append(line)
+    ftp.retrlines('NLST', add)
+    return names
+
 def trace_text():
     text = io.StringIO()
     traceback.print_exc(file=text)
@@ -115,7 +132,7 @@ def test_ftp(ip, user, password, directory, port=21, createdir=1):
                     err_msg = 'TE_ERR_MKDIR_FAILD ' + trace_text()
                 break
         if err_msg == 'ok':
-            ftp_files = '\n'.join(ftp.nlst())
+            ftp_files = '\n'.join(bounded_nlst(ftp))
             ftp.quit()
     except Exception:
         err_msg = 'TE_ERR_LOGIN_FAILD ' + trace_text()
@@ -332,6 +349,14 @@ unsigned int RunFtpProgram(PyObject* main, const FtpTestInfo& info, bool createD
 }
 
 unsigned int test_ftp(const PythonCode& code, const FtpTestInfo& info) {
+  // A line end in the user or the password would reach the server as further
+  // commands: such a value is refused before anything is written or sent.
+  if (info.strUser.find_first_of("\r\n") != std::string::npos ||
+      info.strPassword.find_first_of("\r\n") != std::string::npos) {
+    LogProcess::Error(kFtpBadValue, "test ftp: the user or the password holds a line end.",
+                      LocationInfo(kFile, "test_ftp", __LINE__));
+    return kFtpBadValue;
+  }
   std::string local;
   unsigned int localRc = 0;
   if (info.strServerType == "0" && !info.strHomePath.empty()) {
