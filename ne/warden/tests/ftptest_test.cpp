@@ -196,23 +196,24 @@ TEST(FtpServerTest, AServerLeavingTheListingSilent) {
   ftpd.Wait(10000);
 }
 
-// An FTP server that streams COUNT names for a listing (0: without end).
-struct LongListing {
+// An FTP server that streams COUNT lines (0: without end) as the names of a
+// listing (`what` "listing") or as its multi-line welcome ("welcome").
+struct LongOutput {
   tolva_test::ChildProcess ftpd;
   int port = tolva_test::FreePort();
   bool ok = false;
-  LongListing(World& w, const std::string& name, int count) {
+  LongOutput(World& w, const std::string& name, const std::string& what, int count) {
     const char* source = std::getenv("TOLVA_SOURCE_DIR");
     if (source == nullptr) return;
     const std::string root = w.dir.File(name);
     std::filesystem::create_directories(root + "/present");
     const std::string ready = w.dir.File(name + ".ready");
-    ok = ftpd.Start({"/usr/bin/python3", std::string(source) + "/ne/warden/tests/ftpd_long_listing.py",
-                     std::to_string(port), root, ready, std::to_string(count)},
+    ok = ftpd.Start({"/usr/bin/python3", std::string(source) + "/ne/warden/tests/ftpd_long_output.py",
+                     std::to_string(port), root, ready, what, std::to_string(count)},
                     {"FTPD_USER=tester", "FTPD_PASSWORD=s3cret pw"}, w.dir.File(name + ".out")) &&
          WaitFor(ready);
   }
-  ~LongListing() {
+  ~LongOutput() {
     if (ftpd.Pid() > 0) {
       ftpd.Signal(SIGTERM);
       ftpd.Wait(10000);
@@ -230,7 +231,7 @@ TEST(FtpServerTest, AListingUpToItsBound) {
     long long code;
   } cases[] = {{99999, 0}, {100000, 0}, {100001, Warden::kFtpLoginFailed}, {250000, Warden::kFtpLoginFailed}};
   for (const Case& c : cases) {
-    LongListing server(w, "listing" + std::to_string(c.names), c.names);
+    LongOutput server(w, "listing" + std::to_string(c.names), "listing", c.names);
     ASSERT_TRUE(server.ok) << c.names;
     EXPECT_EQ(c.code, RunTest("tester", "s3cret pw", "present", server.port)) << c.names;
   }
@@ -241,11 +242,29 @@ TEST(FtpServerTest, AListingUpToItsBound) {
 TEST(FtpServerTest, AServerStreamingAnEndlessListing) {
   World& w = TheWorld();
   ASSERT_TRUE(w.ok);
-  LongListing server(w, "endless", 0);
+  LongOutput server(w, "endless", "listing", 0);
   ASSERT_TRUE(server.ok);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Warden::kFtpLoginFailed, RunTest("tester", "s3cret pw", "present", server.port));
   EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 60);
+}
+
+// A welcome reply is read up to 1 MiB: a longer one, or one without end,
+// fails the connect.
+TEST(FtpServerTest, AWelcomeUpToItsBound) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  struct Case {
+    int lines;  // of 18 bytes each
+    long long code;
+  } cases[] = {{1000, 0}, {58000, 0}, {59000, Warden::kFtpConnectFailed}, {0, Warden::kFtpConnectFailed}};
+  for (const Case& c : cases) {
+    LongOutput server(w, "welcome" + std::to_string(c.lines), "welcome", c.lines);
+    ASSERT_TRUE(server.ok) << c.lines;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.code, RunTest("tester", "s3cret pw", "present", server.port)) << c.lines;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 60);
+  }
 }
 
 size_t Count(const std::string& text, const std::string& what) {

@@ -71,6 +71,23 @@ class TestFTP(ftplib.FTP):
         self.welcome = self.getresp()
         return self.welcome
 
+    # A reply longer than this is a failed reply: a server that sends reply
+    # lines without end does not grow the test's memory.
+    max_reply_bytes = 1024 * 1024
+
+    def getmultiline(self):
+        line = self.getline()
+        if line[3:4] == '-':
+            code = line[:3]
+            while 1:
+                nextline = self.getline()
+                line = line + ('\n' + nextline)
+                if len(line) > self.max_reply_bytes:
+                    raise ftplib.Error('reply longer than %d bytes' % self.max_reply_bytes)
+                if nextline[:3] == code and nextline[3:4] != '-':
+                    break
+        return line
+
     def login(self, user='', passwd='', acct=''):
         resp = self.sendcmd('USER ' + user)
         if resp[0] == '3':
