@@ -196,6 +196,112 @@ TEST(FtpServerTest, AServerLeavingTheListingSilent) {
   ftpd.Wait(10000);
 }
 
+// An FTP server that streams COUNT lines (0: without end) as the names of a
+// listing (`what` "listing") or as its multi-line welcome ("welcome").
+struct LongOutput {
+  tolva_test::ChildProcess ftpd;
+  int port = tolva_test::FreePort();
+  bool ok = false;
+  LongOutput(World& w, const std::string& name, const std::string& what, int count) {
+    const char* source = std::getenv("TOLVA_SOURCE_DIR");
+    if (source == nullptr) return;
+    const std::string root = w.dir.File(name);
+    std::filesystem::create_directories(root + "/present");
+    const std::string ready = w.dir.File(name + ".ready");
+    ok = ftpd.Start({"/usr/bin/python3", std::string(source) + "/ne/warden/tests/ftpd_long_output.py",
+                     std::to_string(port), root, ready, what, std::to_string(count)},
+                    {"FTPD_USER=tester", "FTPD_PASSWORD=s3cret pw"}, w.dir.File(name + ".out")) &&
+         WaitFor(ready);
+  }
+  ~LongOutput() {
+    if (ftpd.Pid() > 0) {
+      ftpd.Signal(SIGTERM);
+      ftpd.Wait(10000);
+    }
+  }
+};
+
+// The listing is read up to 100000 names: one more fails the test as a
+// failed listing (after the login).
+TEST(FtpServerTest, AListingUpToItsBound) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  struct Case {
+    int names;
+    long long code;
+  } cases[] = {{99999, 0}, {100000, 0}, {100001, Warden::kFtpLoginFailed}, {250000, Warden::kFtpLoginFailed}};
+  for (const Case& c : cases) {
+    LongOutput server(w, "listing" + std::to_string(c.names), "listing", c.names);
+    ASSERT_TRUE(server.ok) << c.names;
+    EXPECT_EQ(c.code, RunTest("tester", "s3cret pw", "present", server.port)) << c.names;
+  }
+}
+
+// A server that streams names without end: the test stops reading at the
+// bound and ends as a failed listing.
+TEST(FtpServerTest, AServerStreamingAnEndlessListing) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  LongOutput server(w, "endless", "listing", 0);
+  ASSERT_TRUE(server.ok);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Warden::kFtpLoginFailed, RunTest("tester", "s3cret pw", "present", server.port));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 60);
+}
+
+// A welcome reply is read up to 1 MiB: a longer one, or one without end,
+// fails the connect.
+TEST(FtpServerTest, AWelcomeUpToItsBound) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  struct Case {
+    int lines;  // of 18 bytes each
+    long long code;
+  } cases[] = {{1000, 0}, {58000, 0}, {59000, Warden::kFtpConnectFailed}, {0, Warden::kFtpConnectFailed}};
+  for (const Case& c : cases) {
+    LongOutput server(w, "welcome" + std::to_string(c.lines), "welcome", c.lines);
+    ASSERT_TRUE(server.ok) << c.lines;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.code, RunTest("tester", "s3cret pw", "present", server.port)) << c.lines;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 60);
+  }
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A line end in the user or the password is refused before the server hears
+// of the test, so no further command reaches it.
+TEST(FtpServerTest, LineEndsInTheUserOrThePassword) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  struct Case {
+    const char* user;
+    const char* password;
+    const char* injected;  // the directory the further command would make
+  } cases[] = {{"tester\r\nMKD injected1", "s3cret pw", "injected1"},
+               {"tester\nMKD injected2", "s3cret pw", "injected2"},
+               {"tester\rMKD injected3", "s3cret pw", "injected3"},
+               {"tester", "s3cret pw\r\nMKD injected4", "injected4"},
+               {"tester", "s3cret pw\nMKD injected5", "injected5"},
+               {"tester", "s3cret pw\rMKD injected6", "injected6"}};
+  for (const Case& c : cases) {
+    const size_t sessions = Count(tolva_test::ReadFile(w.dir.File("ftpd.out")), "FTP session opened");
+    EXPECT_EQ(Warden::kFtpBadValue, RunTest(c.user, c.password, "present", w.ftpPort)) << c.injected;
+    EXPECT_FALSE(std::filesystem::exists(w.root + "/" + c.injected)) << c.injected;
+    EXPECT_EQ(sessions, Count(tolva_test::ReadFile(w.dir.File("ftpd.out")), "FTP session opened")) << c.injected;
+  }
+  // The session count above is read from the server's log: it does count.
+  const size_t sessions = Count(tolva_test::ReadFile(w.dir.File("ftpd.out")), "FTP session opened");
+  EXPECT_EQ(0, RunTest("tester", "s3cret pw", "present", w.ftpPort));
+  for (int i = 0; i < 200 && Count(tolva_test::ReadFile(w.dir.File("ftpd.out")), "FTP session opened") == sessions; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(sessions + 1, Count(tolva_test::ReadFile(w.dir.File("ftpd.out")), "FTP session opened"));
+}
+
 TEST(FtpServerTest, RefusedValuesAndValuesThatStayData) {
   World& w = TheWorld();
   ASSERT_TRUE(w.ok);
@@ -205,7 +311,7 @@ TEST(FtpServerTest, RefusedValuesAndValuesThatStayData) {
   // Python text in a password is a password, nothing else.
   const std::string marker = w.dir.File("pwned");
   EXPECT_EQ(Warden::kFtpLoginFailed,
-            RunTest("tester", "x'''\nopen('" + marker + "','w')\n'''", "present", w.ftpPort));
+            RunTest("tester", "x'''; open('" + marker + "','w'); '''", "present", w.ftpPort));
   EXPECT_FALSE(tolva_test::FileExists(marker));
   // Several tests at once keep their results apart.
   long long a = -1, b = -1;

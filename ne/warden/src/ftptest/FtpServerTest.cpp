@@ -71,6 +71,23 @@ class TestFTP(ftplib.FTP):
         self.welcome = self.getresp()
         return self.welcome
 
+    # A reply longer than this is a failed reply: a server that sends reply
+    # lines without end does not grow the test's memory.
+    max_reply_bytes = 1024 * 1024
+
+    def getmultiline(self):
+        line = self.getline()
+        if line[3:4] == '-':
+            code = line[:3]
+            while 1:
+                nextline = self.getline()
+                line = line + ('\n' + nextline)
+                if len(line) > self.max_reply_bytes:
+                    raise ftplib.Error('reply longer than %d bytes' % self.max_reply_bytes)
+                if nextline[:3] == code and nextline[3:4] != '-':
+                    break
+        return line
+
     def login(self, user='', passwd='', acct=''):
         resp = self.sendcmd('USER ' + user)
         if resp[0] == '3':
@@ -85,6 +102,23 @@ class TestFTP(ftplib.FTP):
 
 err_msg = 'ok'
 ftp_files = ''
+
+# A listing longer than this fails like any other failed listing: a server
+# that streams names without end does not grow the test's memory.
+max_names = 100000
+max_bytes = 8 * 1024 * 1024
+
+def bounded_nlst(ftp):
+    names = []
+    size = 0
+    def add(line):
+        nonlocal size
+        size += len(line) + 1
+        if len(names) >= max_names or size > max_bytes:
+            raise ftplib.Error('listing longer than %d names or %d bytes' % (max_names, max_bytes))
+        names.append(line)
+    ftp.retrlines('NLST', add)
+    return names
 
 def trace_text():
     text = io.StringIO()
@@ -115,7 +149,7 @@ def test_ftp(ip, user, password, directory, port=21, createdir=1):
                     err_msg = 'TE_ERR_MKDIR_FAILD ' + trace_text()
                 break
         if err_msg == 'ok':
-            ftp_files = '\n'.join(ftp.nlst())
+            ftp_files = '\n'.join(bounded_nlst(ftp))
             ftp.quit()
     except Exception:
         err_msg = 'TE_ERR_LOGIN_FAILD ' + trace_text()
@@ -332,6 +366,14 @@ unsigned int RunFtpProgram(PyObject* main, const FtpTestInfo& info, bool createD
 }
 
 unsigned int test_ftp(const PythonCode& code, const FtpTestInfo& info) {
+  // A line end in the user or the password would reach the server as further
+  // commands: such a value is refused before anything is written or sent.
+  if (info.strUser.find_first_of("\r\n") != std::string::npos ||
+      info.strPassword.find_first_of("\r\n") != std::string::npos) {
+    LogProcess::Error(kFtpBadValue, "test ftp: the user or the password holds a line end.",
+                      LocationInfo(kFile, "test_ftp", __LINE__));
+    return kFtpBadValue;
+  }
   std::string local;
   unsigned int localRc = 0;
   if (info.strServerType == "0" && !info.strHomePath.empty()) {
