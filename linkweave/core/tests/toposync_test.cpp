@@ -326,7 +326,7 @@ TEST_P(TopoSync, Command24) {
     *req.oLinkSet.Append() = "link-2";
     AsnTopoRespMsg rsp;
     EXPECT_EQ(0u, lwtest::Call(24, req, "not-a-token", rsp));
-    EXPECT_NE(0, rsp.iReturnCode.Value());
+    EXPECT_EQ(0x42005079, rsp.iReturnCode.Value());
     EXPECT_EQ(nullptr, rsp.lstRet.get());
     TELinkweave kept;
     EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(2, kept));
