@@ -39,11 +39,11 @@
 #include "ThisProcess.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
-#include "asntopo.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
+#include "asntopo.h"
 #include "qinventoryfiber.h"
 
 using namespace std::chrono_literals;
