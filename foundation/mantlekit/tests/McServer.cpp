@@ -26,6 +26,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     seen.path = req.getURI();
     seen.requestId = req.get("x-request-id", "");
     seen.contentType = req.getContentType();
+    seen.forwardFilter = req.get("XX-Forward-Filter", "");
     seen.body.assign(std::istreambuf_iterator<char>(req.stream()), std::istreambuf_iterator<char>());
     McServer::Answer a = m_server->Next(seen);
     rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(a.status));

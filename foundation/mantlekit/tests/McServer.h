@@ -20,6 +20,7 @@ class McServer {
   };
   struct Seen {
     std::string method, path, requestId, contentType, body;
+    std::string forwardFilter;  // the "XX-Forward-Filter" header
   };
 
   // Makes the certificate in dir, starts listening. Check Port() != 0.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 #include "AsnCodec.h"
@@ -457,6 +458,65 @@ TEST(ResText, NumbersAndResources) {
   std::string d = "x%y";
   InsertTransferChar(d, '%', '%');
   EXPECT_EQ("x%%y", d);
+}
+
+// The cutting rules by case: a 100-character text without the delimiter is
+// one note; 235 characters give an empty first note and the whole text under
+// the second; three 100-character segments fill two notes; a 300-character
+// segment contributes only its first 233 characters.
+TEST(ResText, DivisionCases) {
+  Res res;
+  res.texts = {{"NOTE", "<%d>"}};
+  const std::string seg = std::string(99, 's') + ";";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"short", std::string(100, 'a'), {"<1>" + std::string(100, 'a')}},
+      {"235 without delimiter", std::string(235, 'b'), {"<1>", "<2>" + std::string(235, 'b')}},
+      {"240 without delimiter", std::string(240, 'c'), {"<1>", "<2>" + std::string(240, 'c')}},
+      {"three segments", seg + seg + seg, {"<1>" + seg + seg, "<2>" + seg}},
+      {"long segment", std::string(299, 'l') + ";x", {"<1>" + std::string(233, 'l'), "<2>x"}},
+  };
+  for (const Case& c : cases) {
+    CStdString text(c.text);
+    std::vector<CStdString> pieces{CStdString("kept")};
+    DivisionStr(&res, ";", text, pieces);
+    ASSERT_EQ(c.pieces.size() + 1, pieces.size()) << c.name;
+    EXPECT_EQ("kept", pieces[0]) << c.name << ": the out vector is not cleared";
+    for (size_t i = 0; i < c.pieces.size(); ++i) EXPECT_EQ(c.pieces[i], pieces[i + 1]) << c.name << " " << i;
+  }
+}
+
+TEST(ResText, NumberAndKeyCases) {
+  long hi = 0;
+  unsigned long lo = 0;
+  SplitLongLong((1L << 32) + 7, hi, lo);
+  EXPECT_EQ(1, hi);
+  EXPECT_EQ(7u, lo);
+  SplitLongLong(-1, hi, lo);
+  EXPECT_EQ(0, hi);
+  EXPECT_EQ(-1L, static_cast<long>(lo));
+  EXPECT_EQ((1L << 32) + 7, MakeLongLong(1, 7));
+  EXPECT_EQ(std::to_string(std::numeric_limits<long>::min()), BigInt2Str(std::numeric_limits<long>::min()));
+  EXPECT_EQ(12, Str2BigInt("12ab"));
+
+  Res res;
+  res.texts = {{"KFF", "ff"}, {"K", "k"}, {"K0", "zero"}};
+  std::string out;
+  EXPECT_TRUE(AppendRes(&res, "K", 255, out));
+  EXPECT_TRUE(AppendRes(&res, "K", -1, out));
+  EXPECT_TRUE(AppendRes(&res, "K", 0, out));
+  EXPECT_EQ("ffkzero", out);
+
+  std::string t = "'a'b";
+  InsertTransferChar(t, '\'', '\\');
+  EXPECT_EQ("\\'a\\'b", t);
+  std::string d = "'a'b";
+  InsertTransferChar(d, '\'', '\'');
+  EXPECT_EQ("''a''b", d);
 }
 
 TEST(ResText, DivisionIntoNumberedNotes) {

@@ -293,9 +293,49 @@ TEST_P(TopoSync, Command24) {
     delete answer;
     return rsp;
   };
+  // Nothing to delete: 0 with an empty result list; the answer never carries
+  // a reserve id or an error text, whatever the view and mode asked.
+  const AsnTopoRespMsg none = call({});
+  EXPECT_EQ(0, none.iReturnCode.Value());
+  ASSERT_NE(nullptr, none.lstRet.get());
+  EXPECT_EQ(0u, none.lstRet.get()->size());
+  EXPECT_EQ(nullptr, none.strReserveID.get());
+  EXPECT_EQ(nullptr, none.strErrInfo.get());
+  {
+    AsnMapIfDelLinkReq req;
+    req.iUserID = 1;
+    *req.iViewID.GetOrCreate() = 101;
+    *req.iMode.GetOrCreate() = 1;
+    std::string body;
+    AsnEncode(req, body);
+    CmdMSG* answer = lwtest::Send(24, body);
+    ASSERT_NE(nullptr, answer);
+    AsnTopoRespMsg rsp;
+    AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
+    delete answer;
+    EXPECT_EQ(0, rsp.iReturnCode.Value());
+    EXPECT_NE(nullptr, rsp.lstRet.get());
+    EXPECT_EQ(nullptr, rsp.strReserveID.get());
+    EXPECT_EQ(nullptr, rsp.strErrInfo.get());
+  }
+  // A client whose token does not verify is refused before anything is
+  // deleted: its code and no result list.
+  {
+    AsnMapIfDelLinkReq req;
+    req.iUserID = 1;
+    *req.oLinkSet.Append() = "link-2";
+    AsnTopoRespMsg rsp;
+    EXPECT_EQ(0u, lwtest::Call(24, req, "not-a-token", rsp));
+    EXPECT_EQ(0x42005079, rsp.iReturnCode.Value());
+    EXPECT_EQ(nullptr, rsp.lstRet.get());
+    TELinkweave kept;
+    EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(2, kept));
+  }
   EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_NATIVE_ID), call({"link-77"}).iReturnCode.Value());
   const AsnTopoRespMsg done = call({"link-2"});
   EXPECT_EQ(0, done.iReturnCode.Value());
+  ASSERT_NE(nullptr, done.lstRet.get());
+  EXPECT_EQ(0u, done.lstRet.get()->size());
   TELinkweave f;
   EXPECT_NE(0u, pSDHDataManager->GetFiberbyID(2, f));
   EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(1, f));

@@ -43,6 +43,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
+#include "asntopo.h"
 #include "qinventoryfiber.h"
 
 using namespace std::chrono_literals;
@@ -112,6 +113,31 @@ std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFi
   }
   g_requester->ReleaseWait();
   return packages;
+}
+
+// Command 24 of the topology, sent by this (server) process: its answer,
+// iReturnCode -1 without one.
+AsnTopoRespMsg SendDelLinkByTopo(const std::vector<std::string>& ids) {
+  AsnMapIfDelLinkReq req;
+  req.iUserID = 1;
+  for (const std::string& id : ids) *req.oLinkSet.Append() = id;
+  std::string body;
+  AsnEncode(req, body);
+  CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
+  msg->m_ulCmdCode = 24;
+  msg->m_usDstProcId = 3023;
+  msg->m_ucDstTmId = 8;
+  msg->m_ucKind = ZETO_MSG_SYN_REQ;
+  g_requester->FillCmdMsgHead(msg);
+  g_requester->HoldForWait();
+  AsnTopoRespMsg rsp;
+  rsp.iReturnCode = -1;
+  if (g_requester->ZetoCmdSendAnsFrameCB(msg) == 0) {
+    std::unique_ptr<CmdMSG> a(g_requester->ZetoSynRecv(60, 24));
+    if (a) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(a->Body()), a->BodyLen()));
+  }
+  g_requester->ReleaseWait();
+  return rsp;
 }
 
 // The same, sent again while the answer says that an earlier command still
@@ -388,6 +414,12 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   EXPECT_EQ(1, static_cast<long long>(after[1].totalPackage));
   EXPECT_EQ(0, static_cast<long long>(after[1].errCode));
   EXPECT_EQ(28, FibreRows());  // fibres 26 and 27 were new
+  // Without a backup, the topology's deletion of no links answers 0 with an
+  // empty result list.
+  const AsnTopoRespMsg none = SendDelLinkByTopo({});
+  EXPECT_EQ(0, static_cast<long long>(none.iReturnCode));
+  ASSERT_NE(nullptr, none.lstRet.get());
+  EXPECT_EQ(0u, none.lstRet.get()->size());
 
   // While a database backup runs, every fibre is refused with its fake id.
   Stop();
@@ -399,6 +431,12 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   ASSERT_EQ(2u, blocked[0].createResult.size());
   EXPECT_EQ(0x47FEE949, static_cast<long long>(*blocked[0].createResult.First()->result->retCode));
   EXPECT_EQ(1029, static_cast<long long>(blocked[0].createResult.First()->fakeID));
+  EXPECT_EQ(28, FibreRows());
+  // The topology's link deletion is refused as well: the backup's code, no
+  // result list, nothing deleted.
+  const AsnTopoRespMsg del = SendDelLinkByTopo({});
+  EXPECT_EQ(0x47FEE949, static_cast<long long>(del.iReturnCode));
+  EXPECT_EQ(nullptr, del.lstRet.get());
   EXPECT_EQ(28, FibreRows());
 }
 

@@ -79,6 +79,7 @@ TEST_F(RestGroup, LoadsAndAnswersFromMemory) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ("GET", seen.back().method);
   EXPECT_EQ("/rest/mrb/v1/getrestgroupinfo", seen.back().path);
+  EXPECT_EQ("filter=group,value=mrbservice,policy=prefer", seen.back().forwardFilter);
 
   size_t before = Asked();
   Groups g;

@@ -44,7 +44,8 @@ void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<AsnTopoRespMsg*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   FiberTrace(1, "[OnDelLinkByTopo]AsnMapIfDelLinkReq ");
-  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
+  // The command's right check, then the caller check.
+  if (const uint32_t right = lwcaller::CheckRight(task); right != 0) {
     rsp->iReturnCode = static_cast<long long>(right);
     return;
   }
