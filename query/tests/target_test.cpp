@@ -444,6 +444,10 @@ TEST_P(TargetDbTest, LongListsGoThroughTheWindowsTable) {
   int kind = Plinth::GetDbType();
   std::string bare = CTmpTablePrc::GetTblName(7);
   EXPECT_EQ(kind == 2 || kind == 3 || kind == 4 ? "tempdb.tmp_tbl_uniq_7" : "tempdb..tmp_tbl_uniq_7", bare);
+  // A window's table is named by the whole client, its window id unsigned.
+  const std::string prefix = kind == 2 || kind == 3 || kind == 4 ? "tempdb." : "tempdb..";
+  EXPECT_EQ(prefix + "tmp_tbl_uniq_3003_4_1_7", CTmpTablePrc::GetTblName(Owner(7)));
+  EXPECT_EQ(prefix + "tmp_tbl_uniq_3003_4_1_4294967295", CTmpTablePrc::GetTblName(Owner(4294967295u)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TargetDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -142,6 +142,14 @@ TEST(RestconfBodies, DefaultsMediumRuleAndUpdates) {
   u["res-id"] = kA;
   NbiErrors ok;
   EXPECT_TRUE(parseOneLink(u, upd, false, ok));
+
+  // A required text given empty fails without an entry of its own.
+  Json::Value empty = GoodLink();
+  empty["name"] = "";
+  NbiLink unnamed;
+  NbiErrors none;
+  EXPECT_FALSE(parseOneLink(empty, unnamed, true, none));
+  EXPECT_TRUE(Entries(none).empty());
 }
 
 TEST(RestconfBodies, ListsOfLinksAndResIds) {

@@ -120,9 +120,15 @@ void AppendCommonTable(Plinth::AsnCommonResponse& rsp, const std::string& name, 
 
 // ---- the window's value-list table ---------------------------------------------------
 
-std::string CTmpTablePrc::GetTblName(int windowId) {
+namespace {
+
+// The bare name formatted into 256 bytes (at most 255 characters), then
+// qualified with the temporary database; a failed formatting is warned of
+// and the name goes on with what the buffer holds.
+template <typename... Args>
+std::string TmpTableName(const char* fmt, Args... args) {
   char bare[256] = {0};
-  const int n = snprintf_s(bare, sizeof bare, sizeof bare - 1, "tmp_tbl_uniq_%d", windowId);
+  const int n = snprintf_s(bare, sizeof bare, sizeof bare - 1, fmt, args...);
   if (n < 0) {
     char warning[64];
     std::snprintf(warning, sizeof warning, "snprintf_s failed errno: %d", n);
@@ -131,9 +137,14 @@ std::string CTmpTablePrc::GetTblName(int windowId) {
   return Qualify(bare);
 }
 
+}  // namespace
+
+std::string CTmpTablePrc::GetTblName(int windowId) { return TmpTableName("tmp_tbl_uniq_%d", windowId); }
+
 std::string CTmpTablePrc::GetTblName(const KLDQueryClientHandle& owner) {
-  return Qualify("tmp_tbl_uniq_" + std::to_string(owner.iProcID) + "_" + std::to_string(owner.iProcHandle) + "_" +
-                 std::to_string(owner.iDeskID) + "_" + std::to_string(owner.iControlHandle));
+  // The window id is written unsigned: a name never holds a sign.
+  return TmpTableName("tmp_tbl_uniq_%d_%d_%d_%u", static_cast<int>(owner.iProcID), static_cast<int>(owner.iProcHandle),
+                      static_cast<int>(owner.iDeskID), static_cast<unsigned>(owner.iControlHandle));
 }
 
 int CTmpTablePrc::CreateTmpTable(const KLDQueryClientHandle& owner, std::string& name) {
