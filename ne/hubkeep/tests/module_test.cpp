@@ -639,6 +639,13 @@ TEST_P(HubkeepModuleTest, OwnersWithTheirStatesAndServers) {
   AsnGetDevOwnerRsp nothing;
   ASSERT_TRUE(Decode(*answers[0], nothing));
   EXPECT_EQ(std::to_string(t + 5) + "/1: ", Owners(nothing));
+  // The record names the process as the request names it.
+  byMgr.neMgrProcID->procType = t + 5 + 65536;
+  answers = Send(2256898, &byMgr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp named;
+  ASSERT_TRUE(Decode(*answers[0], named));
+  EXPECT_EQ(std::to_string(t + 5 + 65536) + "/1: ", Owners(named));
 }
 
 TEST_P(HubkeepModuleTest, NeListsAndEquivalentNumbers) {

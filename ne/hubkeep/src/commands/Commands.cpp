@@ -74,6 +74,7 @@ void SendPackages(const std::vector<OwnerGroup>& groups, int64_t result) {
   for (auto& p : packages) {
     *p->totalPkgCnt = static_cast<long long>(packages.size());
     SendAsnRsp(*p);
+    p.reset();
   }
 }
 
@@ -346,6 +347,10 @@ void ExecOracleGET_DEVOWNER(const AsnGetDevOwnerReq& req, AsnGetDevOwnerRsp& rsp
     }
     if (ids.empty()) Plinth::TraceInfo("[Hubkeep.ExecOracleGET_DEVOWNER] 0 == lstDid.size()");
     AddRecord(rsp, proc, ids, 0);
+    // The record names the process as the request names it.
+    AsnFrameProcID& src = *rsp.devOwnerList[rsp.devOwnerList.Count() - 1]->srcProcID;
+    src.procType = p.procType.Value();
+    src.procHandle = p.procHandle.Value();
   }
 }
 
