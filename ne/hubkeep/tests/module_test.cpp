@@ -189,6 +189,23 @@ TEST(HubkeepPackages, AnOwnerIsNeverSplitAndAPackageClosesAtOneHundredThousand) 
   for (const auto& c : cases) EXPECT_EQ(c.packages, PackageSizes(c.owners));
 }
 
+// The first test of each back end, before any load of the owner copy (the
+// reload timer first runs 300 s after start-up): the copy of all owners
+// answers nothing while it has not been loaded.
+TEST_P(HubkeepModuleTest, AllOwnersFromACopyNotYetLoadedAnswerNothing) {
+  ASSERT_FALSE(DevOwnerCatcheFromDB::Instance()->IsLoaded());
+  tolva_test::CaughtLines lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) { lines.Add(text); });
+  AsnGetDevOwnerReq req;
+  const auto answers = Send(4193241, &req, "", 1500);
+  const bool traced = tolva_test::WaitFor(
+      [&] { return lines.Has("[DevOwnerCatcheFromDB] DevOwnerCatche has not been loaded. Can not get cache data."); },
+      10000);
+  Plinth::SetLogTap(nullptr);
+  EXPECT_TRUE(traced);
+  EXPECT_TRUE(answers.empty());
+}
+
 TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsMarker) {
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   ASSERT_NE(nullptr, app->FindTaskMgrByID(201));
