@@ -1057,7 +1057,8 @@ TEST_P(HubkeepModuleTest, EmGroupsAndEmProcessesFromTheDatabase) {
     AsnFrameProcIDList list;
     ASSERT_TRUE(Decode(*answers[0], list));
     std::string got;
-    for (const AsnFrameProcID& p : list) got += std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value()) + " ";
+    for (const AsnFrameProcID& p : list)
+      got += std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value()) + " ";
     EXPECT_EQ(c.answer, got) << c.type;
   }
 
