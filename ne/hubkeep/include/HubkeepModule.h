@@ -98,7 +98,8 @@ std::string NeListText(const std::vector<uint64_t>& ids);
 void BroadcastToClients(uint32_t cmdCode, const AsnType& msg, const std::vector<CProcID>& clients);
 
 // Adds the sender of the task's current request to the clients when it is a
-// server process (a user's request adds nothing).
+// server process vouched for by its token or a message of this process; a
+// user's request adds only the client-tool types 3003 and 255 (all handles).
 void RegisterRequestSender(ZetoGnlTask* task);
 // True when the current request comes from a server process (the one caller
 // check, ns_satchel::CallerNeed::kServer); otherwise traces "CMD:%d not from

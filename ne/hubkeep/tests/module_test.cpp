@@ -189,6 +189,23 @@ TEST(HubkeepPackages, AnOwnerIsNeverSplitAndAPackageClosesAtOneHundredThousand) 
   for (const auto& c : cases) EXPECT_EQ(c.packages, PackageSizes(c.owners));
 }
 
+// The first test of each back end, before any load of the owner copy (the
+// reload timer first runs 300 s after start-up): the copy of all owners
+// answers nothing while it has not been loaded.
+TEST_P(HubkeepModuleTest, AllOwnersFromACopyNotYetLoadedAnswerNothing) {
+  ASSERT_FALSE(DevOwnerCatcheFromDB::Instance()->IsLoaded());
+  tolva_test::CaughtLines lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) { lines.Add(text); });
+  AsnGetDevOwnerReq req;
+  const auto answers = Send(4193241, &req, "", 1500);
+  const bool traced = tolva_test::WaitFor(
+      [&] { return lines.Has("[DevOwnerCatcheFromDB] DevOwnerCatche has not been loaded. Can not get cache data."); },
+      10000);
+  Plinth::SetLogTap(nullptr);
+  EXPECT_TRUE(traced);
+  EXPECT_TRUE(answers.empty());
+}
+
 TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsMarker) {
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   ASSERT_NE(nullptr, app->FindTaskMgrByID(201));
@@ -440,6 +457,17 @@ TEST_P(HubkeepModuleTest, AllOwnersComeInPackagesFromTheServiceAndFromTheCopy) {
   EXPECT_EQ("3010/1:3,6, 3010/2:1,4, 3010/3:2,5, ", Owners(copy));
   EXPECT_EQ(1, copy.totalPkgCnt.get()->Value());
 
+  // A loaded copy without NEs: one package with an empty list.
+  ASSERT_EQ(0, neam::Clear());
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+  answers = Send(4193241, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp none;
+  ASSERT_TRUE(Decode(*answers[0], none));
+  EXPECT_EQ(0, none.result.Value());
+  EXPECT_EQ(0u, none.devOwnerList.Count());
+  EXPECT_EQ(1, none.totalPkgCnt.get() != nullptr ? none.totalPkgCnt.get()->Value() : -1);
+
   // The IS service away: nothing is answered.
   BreakRestAccess(true);
   answers = Send(2256902, &req, "", 1500);
@@ -628,6 +656,13 @@ TEST_P(HubkeepModuleTest, OwnersWithTheirStatesAndServers) {
   AsnGetDevOwnerRsp nothing;
   ASSERT_TRUE(Decode(*answers[0], nothing));
   EXPECT_EQ(std::to_string(t + 5) + "/1: ", Owners(nothing));
+  // The record names the process as the request names it.
+  byMgr.neMgrProcID->procType = t + 5 + 65536;
+  answers = Send(2256898, &byMgr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp named;
+  ASSERT_TRUE(Decode(*answers[0], named));
+  EXPECT_EQ(std::to_string(t + 5 + 65536) + "/1: ", Owners(named));
 }
 
 TEST_P(HubkeepModuleTest, NeListsAndEquivalentNumbers) {
@@ -1006,6 +1041,26 @@ TEST_P(HubkeepModuleTest, EmGroupsAndEmProcessesFromTheDatabase) {
   ASSERT_TRUE(Decode(*answers[0], pub));
   ASSERT_EQ(1u, pub.Count());
   EXPECT_EQ(3012, pub[0]->procType.Value());
+
+  // The rows' numbers are answered as the table holds them (signed 32-bit);
+  // an owner without public EM processes gets an empty list.
+  Sql("insert into MCDB..tbl_RegPublicEMProcTable(ownerEMProcType, ownerEMProcHandle, publicEMProcType, "
+      "publicEMProcHandle) values (3030, 1, 70000, -2)");
+  struct PubCase {
+    long long type;
+    std::string answer;
+  };
+  for (const PubCase& c : std::vector<PubCase>{{3030, "70000/-2 "}, {3031, ""}}) {
+    owner.procType = c.type;
+    answers = Send(11534345, &owner);
+    ASSERT_EQ(1u, answers.size());
+    AsnFrameProcIDList list;
+    ASSERT_TRUE(Decode(*answers[0], list));
+    std::string got;
+    for (const AsnFrameProcID& p : list)
+      got += std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value()) + " ";
+    EXPECT_EQ(c.answer, got) << c.type;
+  }
 
   for (const char* row : {"3020, 1", "3020, 1", "3020, 2"})
     Sql(std::string("insert into MCDB..tbl_MoniNEMgrProc(iProcType, iProcHandle) values (") + row + ")");

@@ -74,6 +74,7 @@ void SendPackages(const std::vector<OwnerGroup>& groups, int64_t result) {
   for (auto& p : packages) {
     *p->totalPkgCnt = static_cast<long long>(packages.size());
     SendAsnRsp(*p);
+    p.reset();
   }
 }
 
@@ -131,19 +132,16 @@ void OnAsnCmd_4193241(AsnType*, AsnType*, ZetoGnlTask* task) {
   SendPackages(groups, rc);
 }
 
-void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(4193235);
-  RegisterRequestSender(task);
-  auto* req = static_cast<AsnGetEquNEByNEReq*>(reqT);
-  auto* rsp = static_cast<AsnGetEquNEByNERsp*>(rspT);
-  rsp->result = 0;
+// The equivalent-NE number of the request's NEs, from the IS service.
+void GetEquNEsByNelist(const AsnGetEquNEByNEReq& req, AsnGetEquNEByNERsp& rsp) {
+  rsp.result = 0;
   std::vector<int32_t> ids;
-  for (const AsnInt& v : req->neIDList) ids.push_back(static_cast<int32_t>(v.Value()));
+  for (const AsnInt& v : req.neIDList) ids.push_back(static_cast<int32_t>(v.Value()));
   float equ = 0;
   unsigned long rc = NETP::GetEquNEsByNelist(ids, equ);
-  rsp->result = static_cast<long long>(rc);
+  rsp.result = static_cast<long long>(rc);
   if (rc != 0) {
-    rsp->equNE = "0";
+    rsp.equNE = "0";
     Plinth::Trace("GetEquNEsByNelist failed = %d", static_cast<int>(rc));
     return;
   }
@@ -152,7 +150,13 @@ void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     Plinth::Trace("snprintf_s failed at line 1143, errno: %d", -1);
     return;
   }
-  rsp->equNE = buf;
+  rsp.equNE = buf;
+}
+
+void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(4193235);
+  RegisterRequestSender(task);
+  GetEquNEsByNelist(*static_cast<AsnGetEquNEByNEReq*>(reqT), *static_cast<AsnGetEquNEByNERsp*>(rspT));
 }
 
 // ---- server-only notifications and relays ----
@@ -343,6 +347,10 @@ void ExecOracleGET_DEVOWNER(const AsnGetDevOwnerReq& req, AsnGetDevOwnerRsp& rsp
     }
     if (ids.empty()) Plinth::TraceInfo("[Hubkeep.ExecOracleGET_DEVOWNER] 0 == lstDid.size()");
     AddRecord(rsp, proc, ids, 0);
+    // The record names the process as the request names it.
+    AsnFrameProcID& src = *rsp.devOwnerList[rsp.devOwnerList.Count() - 1]->srcProcID;
+    src.procType = p.procType.Value();
+    src.procHandle = p.procHandle.Value();
   }
 }
 

@@ -136,22 +136,24 @@ void OnAsnCmd_4193223(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   rsp->errCode = 0;
 }
 
-void OnAsnCmd_11534345(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(11534345);
-  RegisterRequestSender(task);
-  auto* req = static_cast<AsnFrameProcID*>(reqT);
-  auto* rsp = static_cast<AsnFrameProcIDList*>(rspT);
-  if (!IsEnableXDAOCode()) return;
-  const std::string context =
-      "select publicEMProcType, publicEMProcHandle from " + Plinth::CombineDbNameObject("MCDB", "tbl_RegPublicEMProcTable") +
-      " where ownerEMProcType = " + std::to_string(static_cast<int32_t>(req->procType.Value())) +
-      " and ownerEMProcHandle = " + std::to_string(static_cast<int32_t>(req->procHandle.Value()));
-  dao::CParamSet p;
-  p.Set("in_pReq_procHandle", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(req->procHandle.Value()))));
-  p.Set("in_pReq_procType", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(req->procType.Value()))));
+// The public EM processes registered for the owner EM process, as the rows
+// give them (signed 32-bit numbers).
+void GetPublicEMProcByOwner(const AsnFrameProcID& req, AsnFrameProcIDList& rsp) {
+  const int32_t procType = static_cast<int32_t>(req.procType.Value());
+  const int32_t procHandle = static_cast<int32_t>(req.procHandle.Value());
+  const std::string context = "select publicEMProcType, publicEMProcHandle from " +
+                              Plinth::CombineDbNameObject("MCDB", "tbl_RegPublicEMProcTable") +
+                              " where ownerEMProcType = " + std::to_string(procType) +
+                              " and ownerEMProcHandle = " + std::to_string(procHandle);
   dao::CSqlSession s;
   dao::CExecResult r;
-  dao::CExecStatus st = s.Select("Hubkeep::GlobalDAO::OnAsnCmd_11534345__ExecSql", p, r);
+  dao::CExecStatus st;
+  if (IsEnableXDAOCode()) {
+    dao::CParamSet p;
+    p.Set("in_pReq_procHandle", dao::CParamValue(dao::CDbValue::Int(procHandle)));
+    p.Set("in_pReq_procType", dao::CParamValue(dao::CDbValue::Int(procType)));
+    st = s.Select("Hubkeep::GlobalDAO::OnAsnCmd_11534345__ExecSql", p, r);
+  }
   int64_t err = Plinth::GetDBErrCode(st, context.c_str());
   if (err != 0) {
     Plinth::TraceError(static_cast<uint64_t>(err), "getpubemByOwner failed! DB OperFailed! errcode = %d",
@@ -161,8 +163,16 @@ void OnAsnCmd_11534345(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   while (r.FetchNextRow()) {
     int32_t t = 0, h = 0;
     r >> t >> h;
-    AppendProc(*rsp, static_cast<uint16_t>(t), static_cast<uint16_t>(h));
+    AsnFrameProcID* e = rsp.Append();
+    e->procType = t;
+    e->procHandle = h;
   }
+}
+
+void OnAsnCmd_11534345(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534345);
+  RegisterRequestSender(task);
+  GetPublicEMProcByOwner(*static_cast<AsnFrameProcID*>(reqT), *static_cast<AsnFrameProcIDList*>(rspT));
 }
 
 void GetDBServerInfo(const AsnNameValue* req, AsnNameList& rsp) {
