@@ -510,6 +510,35 @@ TEST_P(FiberVerify, AnEndWithoutABoardKeepsItsShelf) {
   }
 }
 
+// A description of ends with long names keeps the whole failed-object text
+// after the two locations, however long the whole grows.
+TEST_P(FiberVerify, ALongDescriptionKeepsTheFailedObject) {
+  TELinkweave f;
+  f.SetSrcPort(TNCPPortIndex(0, NE_A, -1, 1, -1, 3, "STM3"));
+  f.SetSnkPort(TNCPPortIndex(0, NE_B, 2, 1, -1, 9, "STM9"));
+  f.m_strSrcNeName = std::string(500, 'A');
+  f.m_strSnkNeName = std::string(500, 'B');
+  f.m_strSrcSlotName = "SL16";
+  f.m_strSnkSlotName = "SL16";
+  struct Case {
+    const char* what;
+    int kind, end;
+    std::string failed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"sink port", 3, 1, "NE " + f.m_strSnkNeName + ", board SL16, shelf 2, slot 1, port 9"},
+           {"source port", 3, 0, "NE " + f.m_strSrcNeName + ", board SL16, shelf --, slot 1, port 3"},
+           {"sink board", 2, 1, "NE " + f.m_strSnkNeName + ", board SL16, shelf 2, slot 1"},
+       }) {
+    const std::string text = BuildImportFailInfo(f, c.kind, c.end);
+    const std::string tail = "-(Import failed object:" + c.failed + ")";
+    ASSERT_GT(text.size(), 1023u) << c.what;
+    ASSERT_GE(text.size(), tail.size()) << c.what;
+    EXPECT_EQ(tail, text.substr(text.size() - tail.size())) << c.what;
+    EXPECT_EQ(0u, text.find("Fiber information(Source:NE " + f.m_strSrcNeName)) << c.what;
+  }
+}
+
 ADAPTER_BOTH_BACKENDS(FiberVerify);
 
 }  // namespace

@@ -85,8 +85,6 @@ struct CProcIDInstLess {
 // (the part between its first and last "-", up to its first "-"); "" when
 // there is none.
 std::string BuildSlotNameFromCPName(const TNCPInfo& board, unsigned long slot);
-// The host's language text of the key, or the default.
-std::string GetResTextOrDefault(const std::string& key, const std::string& defaultText);
 // "CREATE_FIBER_SUCCESS" for 0, else "CREATE_FIBER_FAIL"; text unchanged
 // when the host has none.
 void GetCreateFiberResultText(unsigned int result, std::string& text);

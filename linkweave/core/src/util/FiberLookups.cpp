@@ -121,11 +121,6 @@ std::string BuildSlotNameFromCPName(const TNCPInfo& board, unsigned long slot) {
   return middle.empty() ? std::string() : std::to_string(slot) + "-" + middle;
 }
 
-std::string GetResTextOrDefault(const std::string& key, const std::string& defaultText) {
-  const char* t = ZetoGetResString(key.c_str());
-  return t != nullptr ? std::string(t) : defaultText;
-}
-
 void GetCreateFiberResultText(unsigned int result, std::string& text) {
   const char* t = ZetoGetResString(result == 0 ? "CREATE_FIBER_SUCCESS" : "CREATE_FIBER_FAIL");
   if (t != nullptr) text = t;

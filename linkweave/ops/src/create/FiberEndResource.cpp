@@ -13,6 +13,7 @@
 #include "FiberLookups.h"
 #include "FiberOneInfo.h"
 #include "InvRestAgent.h"
+#include "InvUtil.h"
 #include "StrUID.h"
 #include "TNFiberAdapter.h"
 #include "UtilMibIds.h"
@@ -59,7 +60,7 @@ std::string Format(const std::string& format, const std::string& arg) {
 }
 
 std::string NeNameFail(unsigned long id, const char* line) {
-  std::string format = GetResTextOrDefault("SEARCH_NE_NAME_FAIL", "Failed to get the name of NE %d");
+  std::string format = UMINV_util::GetResString("SEARCH_NE_NAME_FAIL", "Failed to get the name of NE %d");
   char buf[1024] = {0};
   if (std::snprintf(buf, sizeof buf, format.c_str(), static_cast<int>(id)) < 0) FiberTrace(1, "%s", line);
   return buf;
@@ -85,11 +86,10 @@ std::string BuildImportFailInfo(const TELinkweave& fiberIn, int kind, int end) {
   };
   const std::string src = objectText(SrcEnd(fiber));
   const std::string snk = objectText(SnkEnd(fiber));
-  std::string text = GetResTextOrDefault("FIBER_INFO_LABEL", "Fiber infomation") + "(" +
-                     GetResTextOrDefault("SRC_LABEL", "Source:") + src + "  " +
-                     GetResTextOrDefault("SNK_LABEL", "Sink:") + snk + ")";
-  text += Format(GetResTextOrDefault("FAILED_OBJECT", "-(Import failed object:%s)"), end == 0 ? src : snk);
-  if (text.size() > 1023) text.resize(1023);
+  std::string text = UMINV_util::GetResString("FIBER_INFO_LABEL", "Fiber infomation") + "(" +
+                     UMINV_util::GetResString("SRC_LABEL", "Source:") + src + "  " +
+                     UMINV_util::GetResString("SNK_LABEL", "Sink:") + snk + ")";
+  text += Format(UMINV_util::GetResString("FAILED_OBJECT", "-(Import failed object:%s)"), end == 0 ? src : snk);
   return text;
 }
 
@@ -114,9 +114,10 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     std::string name;
     const unsigned int rc = TNFiberAdapter::GetONEName(static_cast<unsigned long>(e.one), name);
     if (rc != 0) {
+      const std::string text = NeNameFail(static_cast<unsigned long>(e.one),
+                                          i == 0 ? "snprintf_s failed at line 983" : "snprintf_s failed at line 1005");
       FiberTraceStep("GetSrcSnkResource call TNFiberAdapter::GetONEName failed!", rc);
-      return Failure(rc, NeNameFail(static_cast<unsigned long>(e.one),
-                                    i == 0 ? "snprintf_s failed at line 983" : "snprintf_s failed at line 1005"));
+      return Failure(rc, text);
     }
     e.oneName = name;
   }
@@ -135,8 +136,10 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     }
     const unsigned int rc = TNFiberAdapter::GetNE(ne, *nes[i]);
     if (rc != 0) {
+      const std::string text =
+          NeNameFail(ne, i == 0 ? "snprintf_s failed at line 1030" : "snprintf_s failed at line 1064");
       FiberTraceStep("GetSrcSnkResource call TNFiberAdapter::GetNE failed!", rc);
-      return Failure(rc, NeNameFail(ne, i == 0 ? "snprintf_s failed at line 1030" : "snprintf_s failed at line 1064"));
+      return Failure(rc, text);
     }
     e.neName = nes[i]->m_strName;
   }
@@ -160,10 +163,11 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     const unsigned int rc =
         TNFiberAdapter::GetCPInfo_Enhance(ne, e.shelf, static_cast<unsigned int>(e.slot), e.cli, *boards[i], types);
     if (rc != 0) {
+      const std::string text = BuildImportFailInfo(fiber, 2, i);
       FiberTraceStep(i == 0 ? "GetSrcSnkResource call TNFiberAdapter::GetCP src failed!"
                             : "GetSrcSnkResource call TNFiberAdapter::GetCP snk failed !",
                      rc);
-      return Failure(rc, BuildImportFailInfo(fiber, 2, i));
+      return Failure(rc, text);
     }
     if (!boards[i]->m_strName.empty()) e.slotName = boards[i]->m_strName;
     if (boards[i]->m_ulSlotID == 0) e.slot = 0;
@@ -178,11 +182,10 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     End& e = ends[i];
     plain[i] = static_cast<unsigned long>(e.ne) >= kFirstManagedNe && !IsLogicalPortEnd(fiber, e, parsedFdn[i]);
     if (!plain[i]) continue;
-    indexes[i] =
-        TNCPPortIndex(static_cast<unsigned long>(e.one), static_cast<unsigned long>(e.ne), boards[i]->m_iShelfID,
-                      boards[i]->m_ulSlotID != 0 ? boards[i]->m_ulSlotID : static_cast<unsigned long>(e.slot),
-                      e.subSlot, static_cast<unsigned long>(e.port), e.cli);
-    if (boards[i]->m_ulNeID == 0) indexes[i].m_iShelfID = e.shelf;
+    // The shelf and board of the board record, the rest of the end.
+    indexes[i] = TNCPPortIndex(static_cast<unsigned long>(e.one), static_cast<unsigned long>(e.ne),
+                               boards[i]->m_iShelfID, boards[i]->m_ulSlotID, e.subSlot,
+                               static_cast<unsigned long>(e.port), e.cli);
   }
   for (int i = 0; i < 2; ++i) {
     End& e = ends[i];
@@ -207,10 +210,11 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     }
     const unsigned int rc = TNFiberAdapter::GetPort(indexes[i], *ports[i], vf);
     if (rc != 0) {
+      const std::string text = BuildImportFailInfo(fiber, 3, i);
       FiberTraceStep(i == 0 ? "GetSrcSnkResource call TNFiberAdapter::GetPort src failed!"
                             : "GetSrcSnkResource call TNFiberAdapter::GetPort snk failed!",
                      rc);
-      return Failure(rc, BuildImportFailInfo(fiber, 3, i));
+      return Failure(rc, text);
     }
     if (e.portName.empty() || e.portName != ports[i]->m_strPortName) e.portName = ports[i]->m_strPortName;
     e.fdn = ports[i]->m_strFDN;
