@@ -339,6 +339,18 @@ TEST_P(TopoSync, Command24) {
   TELinkweave f;
   EXPECT_NE(0u, pSDHDataManager->GetFiberbyID(2, f));
   EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(1, f));
+  // Every fibre failing (the NEs cannot be reached) is "all failed", also
+  // without links of the link manager, and each failure is listed under its
+  // link id with its own code.
+  HideInterface(true);
+  const AsnTopoRespMsg failed = call({"link-1"});
+  HideInterface(false);
+  EXPECT_EQ(0x42008120, failed.iReturnCode.Value());
+  ASSERT_NE(nullptr, failed.lstRet.get());
+  ASSERT_EQ(1u, failed.lstRet.get()->size());
+  EXPECT_EQ("link-1", failed.lstRet.get()->First()->strObjID.str());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_INVENT_ACCESS), failed.lstRet.get()->First()->iRet.Value());
+  EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(1, f));
 }
 
 ADAPTER_BOTH_BACKENDS(TopoSync);

@@ -68,18 +68,12 @@ void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     fiberIds.push_back(static_cast<int>(fid));
   }
   rsp->iReturnCode = 0;
+  // The user manages every end of the set: the managed-NE split's code, or
+  // 0x42005079 when fewer ends come back managed than were asked about.
   auto checkManaged = [&](const std::set<uint64_t>& ids) -> bool {
-    std::set<uint64_t> managed, spare;
-    const int32_t rc = ns_satchel::UMGetManagedNE(ids, managed, spare);
-    if (rc != 0) {
-      rsp->iReturnCode = rc;
-      return false;
-    }
-    if (managed.size() < ids.size()) {
-      rsp->iReturnCode = static_cast<long long>(lwcaller::kRefused);
-      return false;
-    }
-    return true;
+    const uint32_t rc = lwcaller::ManagesAll(ids);
+    if (rc != 0) rsp->iReturnCode = static_cast<int32_t>(rc);
+    return rc == 0;
   };
   if (!others.empty()) {
     if (LinkInventAccessIF* li = LinkInterface()) {
@@ -124,8 +118,7 @@ void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   for (const TELinkweave& f : fibers) {
     neList.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
     neList.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
-    ends.insert(static_cast<uint64_t>(lwend::SrcKey(f)));
-    ends.insert(static_cast<uint64_t>(lwend::SnkKey(f)));
+    VUDO_fiber::CollectFiberEndNeIDs(ends, f);
   }
   if (!checkManaged(ends)) return;
   VUDO_util::TEMutexOperNEGuard guard(neList, true);
@@ -148,6 +141,8 @@ void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (failed == 0 && otherRc == 0) {
     rsp->iReturnCode = 0;
   } else {
+    // "All failed" when every fibre failed and so did every other link (or
+    // there was none): a request whose items all failed never reads as partly done.
     const bool all = failed == pairs.size() && (otherRc == static_cast<int>(FIBER_ERR_ALL_FAILED) || others.empty());
     rsp->iReturnCode = static_cast<long long>(all ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
   }

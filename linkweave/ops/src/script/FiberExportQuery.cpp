@@ -12,14 +12,15 @@ void OnFiberExportQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnZETOScheduleQueryReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnZETOScheduleQueryRsp*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::AsnTrace(req);
   // A read of any known caller, but only of its own export.
   lwcaller::Caller caller;
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) {
     rsp->result = 1;
     rsp->state = 2;
+    VUDO_util::AsnTrace(rsp);
     return;
   }
-  VUDO_util::AsnTrace(req);
   CFiberReportsExport* record = CFiberReportsExport::Instance();
   const int taskID = record->GetTaskID();
   if ((record->GetState() != CFiberReportsExport::STATE_RUNNING && taskID == -1) ||
