@@ -345,7 +345,7 @@ TEST_P(Jumpers, JumperListStoreWaitsForTheFibresLockInTheJumperContainer) {
   ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, f));
   TEJumper j;
   j.m_iJumperID = 77;
-  auto store = std::async(std::launch::async, [&] { return SetJumperListofFiber(f, {j}); });
+  auto store = std::async(std::launch::async, [&] { return TNSDHDataMgrIF::SetJumperListofFiber(f, {j}); });
   SynContianer* jumpers = TNLockTable::Instance().GetContainer(LOCK_TYPE_JUMPER);
   EXPECT_TRUE(lwtest::WaitFor([&] { return jumpers->ObjectWaiterCount(5) == 1; }, 30000));
   EXPECT_EQ(std::future_status::timeout, store.wait_for(std::chrono::seconds(0)));
@@ -373,7 +373,7 @@ TEST_P(Jumpers, JumperListStoreKeepsALaterChangeOfTheFibre) {
   j.m_iJumperID = 40;
   TEJumper k;
   k.m_iJumperID = 78;
-  ASSERT_EQ(0u, SetJumperListofFiber(read, {j, k}));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::SetJumperListofFiber(read, {j, k}));
   TELinkweave after;
   ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, after));
   EXPECT_EQ("F5 renamed", after.m_strName);
