@@ -17,6 +17,7 @@
 #include "AsnCodec.h"
 #include "AsnFiberPipe.h"
 #include "CmdInfoUtil.h"
+#include "FiberCmdHandlers.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberJumper.h"
@@ -33,6 +34,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoTask.h"
 #include "asnglobal.h"
 
 namespace {
@@ -220,6 +222,29 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
     EXPECT_EQ(static_cast<long>(FIBER_ERR_NOT_CACHED), RetCode(*missing.result));
     EXPECT_EQ(1u, Rows().size());
   }
+}
+
+// The delete runs the command's right check first: a task serving no
+// request is answered its code (0x42000042), no task at all the refusal
+// (0x42005079); neither deletes anything.
+TEST_P(Jumpers, DeleteRunsTheRightCheckFirst) {
+  asnfiber::AsnDeleteJumperReq del;
+  del.fiberId = 5;
+  *del.listJumperId.Append() = 40;
+  struct Way {
+    const char* what;
+    bool withTask;
+    long code;
+  };
+  for (const Way& w : {Way{"a task serving no request", true, 0x42000042}, Way{"no task", false, 0x42005079}}) {
+    ZetoGnlTask bare(nullptr, "jumper-test");
+    AsnSingleReturn deleted;
+    OnDeleteJumper(&del, &deleted, w.withTask ? &bare : nullptr);
+    EXPECT_FALSE(deleted.isSuccess.Value()) << w.what;
+    EXPECT_EQ(w.code, RetCode(deleted)) << w.what;
+  }
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
+  EXPECT_EQ((std::vector<std::string>{"40:5:old:0"}), Rows());
 }
 
 TEST_P(Jumpers, ChangeAndRollbacks) {

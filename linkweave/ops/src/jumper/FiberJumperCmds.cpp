@@ -28,13 +28,14 @@ void FillResult(uint32_t code, AsnSingleReturn& r) { VUDO_util::CfgFillRspRslt(c
 // as it is (a server process's request carries no token and is served).
 bool TokenRefused(ZetoGnlTask* task) { return lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0; }
 
-// The caller and its right to run the command: a server process, or a user
-// with the right. Every refusal, nobody's too, is the right check's
+// The command's right check (CheckRightCross, the task and no message), then
+// the caller check: a server process, or a user with the right; every
+// refusal of the caller check, nobody's too, is the right check's
 // 0x42005079. `user` is the user the logs name: the token's, never one the
 // request names (0 for a server process).
 uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user) {
   lwcaller::Caller caller;
-  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  const uint32_t rc = lwcaller::CheckRight(task, &caller);
   user = lwcaller::UserOf(caller);
   return rc;
 }
