@@ -247,6 +247,37 @@ TEST_P(Jumpers, DeleteRunsTheRightCheckFirst) {
   EXPECT_EQ((std::vector<std::string>{"40:5:old:0"}), Rows());
 }
 
+// The delete's operation log names the user the request names when a server
+// process sends it (a message of this process without a token), and the
+// token's user, not the request's, for a client.
+TEST_P(Jumpers, DeleteLogNamesTheRequestsUserForAServerProcess) {
+  const std::string dora = "dora-" + GetParam();
+  const uint32_t doraID = lwtest::StoreUser(ZetoGetSecStore(), dora, {}, {});
+  const std::string ann = "ann-" + GetParam();
+  struct Way {
+    const char* what;
+    std::string token;
+    const std::string& logged;
+  };
+  for (const Way& w : {Way{"a server process", "", dora}, Way{"a client", m_ann, ann}}) {
+    asnfiber::AsnCreateJumperRsp created;
+    ASSERT_EQ(0u, Call(kCreate, CreateReq(5, {"J"}), m_ann, created)) << w.what;
+    ASSERT_EQ(1u, created.jumperList.Count()) << w.what;
+    asnfiber::AsnDeleteJumperReq del;
+    del.userID = doraID;
+    del.fiberId = 5;
+    *del.listJumperId.Append() = created.jumperList.At(0)->id.Value();
+    const size_t doraBefore = lwtest::AuditRecordsOf(dora);
+    const size_t loggedBefore = lwtest::AuditRecordsOf(w.logged);
+    AsnSingleReturn deleted;
+    ASSERT_EQ(0u, Call(kDelete, del, w.token, deleted)) << w.what;
+    EXPECT_TRUE(deleted.isSuccess.Value()) << w.what << " " << RetCode(deleted);
+    EXPECT_EQ(loggedBefore + 1, lwtest::AuditRecordsOf(w.logged)) << w.what;
+    if (&w.logged != &dora) EXPECT_EQ(doraBefore, lwtest::AuditRecordsOf(dora)) << w.what;
+  }
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
+}
+
 TEST_P(Jumpers, ChangeAndRollbacks) {
   TEJumper change;
   change.m_iJumperID = 40;

@@ -32,11 +32,12 @@ bool TokenRefused(ZetoGnlTask* task) { return lwcaller::Check(task, lwcaller::Ca
 // the caller check: a server process, or a user with the right; every
 // refusal of the caller check, nobody's too, is the right check's
 // 0x42005079. `user` is the user the logs name: the token's, never one the
-// request names (0 for a server process).
-uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user) {
+// request names; for a server process the user its request names
+// (`requestUser`), 0 when the command names none.
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, long long requestUser = 0) {
   lwcaller::Caller caller;
   const uint32_t rc = lwcaller::CheckRight(task, &caller);
-  user = lwcaller::UserOf(caller);
+  user = lwcaller::LogUserOf(caller, requestUser);
   return rc;
 }
 
@@ -102,9 +103,10 @@ void OnDeleteJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnDeleteJumperReq*>(reqPtr);
   auto* rsp = dynamic_cast<AsnSingleReturn*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
-  // The log names the user of the token, never a user the request names.
+  // The log names the request's user when a server process sends it, else
+  // the token's user, never a user a client's request names.
   uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
+  uint32_t rc = CheckCaller(task, user, req->userID.Value());
   if (rc != 0) {
     FillResult(rc, *rsp);
     return;
