@@ -1,7 +1,7 @@
 // The jumper commands: create (11534914), delete (11534915) and list
-// (11534917) the jumpers of a fibre. Each checks the token of the request
-// and its user's right, and that the user manages the NEs at the fibre's
-// ends.
+// (11534917) the jumpers of a fibre. Create and delete run the command's
+// right check and the caller check; all three check that the user manages
+// the NEs at the fibre's ends.
 #include <set>
 
 #include "AsnFiberPipe.h"
