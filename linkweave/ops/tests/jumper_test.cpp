@@ -17,6 +17,7 @@
 #include "AsnCodec.h"
 #include "AsnFiberPipe.h"
 #include "CmdInfoUtil.h"
+#include "FiberCmdHandlers.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberJumper.h"
@@ -33,6 +34,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoTask.h"
 #include "asnglobal.h"
 
 namespace {
@@ -222,6 +224,60 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
   }
 }
 
+// The delete runs the command's right check first: a task serving no
+// request is answered its code (0x42000042), no task at all the refusal
+// (0x42005079); neither deletes anything.
+TEST_P(Jumpers, DeleteRunsTheRightCheckFirst) {
+  asnfiber::AsnDeleteJumperReq del;
+  del.fiberId = 5;
+  *del.listJumperId.Append() = 40;
+  struct Way {
+    const char* what;
+    bool withTask;
+    long code;
+  };
+  for (const Way& w : {Way{"a task serving no request", true, 0x42000042}, Way{"no task", false, 0x42005079}}) {
+    ZetoGnlTask bare(nullptr, "jumper-test");
+    AsnSingleReturn deleted;
+    OnDeleteJumper(&del, &deleted, w.withTask ? &bare : nullptr);
+    EXPECT_FALSE(deleted.isSuccess.Value()) << w.what;
+    EXPECT_EQ(w.code, RetCode(deleted)) << w.what;
+  }
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
+  EXPECT_EQ((std::vector<std::string>{"40:5:old:0"}), Rows());
+}
+
+// The delete's operation log names the user the request names when a server
+// process sends it (a message of this process without a token), and the
+// token's user, not the request's, for a client.
+TEST_P(Jumpers, DeleteLogNamesTheRequestsUserForAServerProcess) {
+  const std::string dora = "dora-" + GetParam();
+  const uint32_t doraID = lwtest::StoreUser(ZetoGetSecStore(), dora, {}, {});
+  const std::string ann = "ann-" + GetParam();
+  struct Way {
+    const char* what;
+    std::string token;
+    const std::string& logged;
+  };
+  for (const Way& w : {Way{"a server process", "", dora}, Way{"a client", m_ann, ann}}) {
+    asnfiber::AsnCreateJumperRsp created;
+    ASSERT_EQ(0u, Call(kCreate, CreateReq(5, {"J"}), m_ann, created)) << w.what;
+    ASSERT_EQ(1u, created.jumperList.Count()) << w.what;
+    asnfiber::AsnDeleteJumperReq del;
+    del.userID = doraID;
+    del.fiberId = 5;
+    *del.listJumperId.Append() = created.jumperList.At(0)->id.Value();
+    const size_t doraBefore = lwtest::AuditRecordsOf(dora);
+    const size_t loggedBefore = lwtest::AuditRecordsOf(w.logged);
+    AsnSingleReturn deleted;
+    ASSERT_EQ(0u, Call(kDelete, del, w.token, deleted)) << w.what;
+    EXPECT_TRUE(deleted.isSuccess.Value()) << w.what << " " << RetCode(deleted);
+    EXPECT_EQ(loggedBefore + 1, lwtest::AuditRecordsOf(w.logged)) << w.what;
+    if (&w.logged != &dora) EXPECT_EQ(doraBefore, lwtest::AuditRecordsOf(dora)) << w.what;
+  }
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
+}
+
 TEST_P(Jumpers, ChangeAndRollbacks) {
   TEJumper change;
   change.m_iJumperID = 40;
@@ -345,7 +401,7 @@ TEST_P(Jumpers, JumperListStoreWaitsForTheFibresLockInTheJumperContainer) {
   ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, f));
   TEJumper j;
   j.m_iJumperID = 77;
-  auto store = std::async(std::launch::async, [&] { return SetJumperListofFiber(f, {j}); });
+  auto store = std::async(std::launch::async, [&] { return TNSDHDataMgrIF::SetJumperListofFiber(f, {j}); });
   SynContianer* jumpers = TNLockTable::Instance().GetContainer(LOCK_TYPE_JUMPER);
   EXPECT_TRUE(lwtest::WaitFor([&] { return jumpers->ObjectWaiterCount(5) == 1; }, 30000));
   EXPECT_EQ(std::future_status::timeout, store.wait_for(std::chrono::seconds(0)));
@@ -373,7 +429,7 @@ TEST_P(Jumpers, JumperListStoreKeepsALaterChangeOfTheFibre) {
   j.m_iJumperID = 40;
   TEJumper k;
   k.m_iJumperID = 78;
-  ASSERT_EQ(0u, SetJumperListofFiber(read, {j, k}));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::SetJumperListofFiber(read, {j, k}));
   TELinkweave after;
   ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, after));
   EXPECT_EQ("F5 renamed", after.m_strName);

@@ -50,6 +50,20 @@ class TNSDHDataMgrIF {
   // read lock, up to the first id not cached (FIBER_ERR_NOT_CACHED; the
   // jumpers before it stay in `out`).
   static uint32_t GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& out);
+  // Sets the cached fibre's jumper-id list to the jumpers' ids in order
+  // (the fibre's object lock in the jumper container, then the record's change
+  // lock while the cached record is read and stored).
+  static uint32_t SetJumperListofFiber(const ns_utilmib::TELinkweave& fiber, const std::list<TEJumper>& jumpers);
+  // Gives each record a new jumper id, inserts the rows and adds the records
+  // to the cache; 0x42008132 when no ids could be allocated (also for no
+  // records). A failed insert changes nothing; a record the cache refuses
+  // makes the whole batch fail: the rows and the cache entries of the batch
+  // are removed again and that code is answered.
+  static uint32_t CreateBatchTEJumper(std::list<TEJumper>& jumpers);
+  // Deletes the rows of the ids, then (ids sorted, each once) the cached
+  // jumpers. The deletion's code when it fails (0x42008126 when no row
+  // matched, also for no ids), and the cache is left as it is.
+  static uint32_t DeleteBatchTEJumper(std::list<int>& ids);
 
   // ---- lookups: the fibre root lock in read mode for the whole call; the
   // outputs are emptied first and hold copies. A refused lock answers its

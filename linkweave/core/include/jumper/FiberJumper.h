@@ -16,22 +16,6 @@ constexpr unsigned int FIBER_ERR_NO_SUCH_JUMPER = 0x4200812c;
 // No jumper ids could be allocated.
 constexpr unsigned int FIBER_ERR_NO_JUMPER_ID = 0x42008132;
 
-// ---- cache operations (the jumper list of ids is read by
-// TNSDHDataMgrIF::GetJumperListByID) ----
-// Sets the cached fibre's jumper-id list to the jumpers' ids in order
-// (the fibre's object lock in the jumper container, then the record's change
-// lock while the cached record is read and stored).
-unsigned int SetJumperListofFiber(const ns_utilmib::TELinkweave& fiber, const std::list<TEJumper>& jumpers);
-// Gives each record a new jumper id, inserts the rows and adds the records
-// to the cache; FIBER_ERR_NO_JUMPER_ID when no ids could be allocated (also
-// for no records). A failed insert changes nothing; a record the cache refuses
-// makes the whole batch fail: the rows and the cache entries of the batch
-// are removed again and that code is answered.
-unsigned int CreateBatchTEJumper(std::list<TEJumper>& jumpers);
-// Deletes the rows of the ids, then (ids sorted, each once) the cached
-// jumpers. The deletion's code when it fails: FIBER_ERR_NO_ROW when no row
-// matched (also for no ids), and the cache is left as it is.
-unsigned int DeleteBatchTEJumper(std::list<int>& ids);
 // Inserts jumper rows into "tJumper" in a session of its own: one record
 // through the single insert, more through the batch insert. 0 or
 // FIBER_ERR_DB.

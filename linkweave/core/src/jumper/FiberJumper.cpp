@@ -72,7 +72,7 @@ uint32_t TNSDHDataMgrIF::GetJumperListByFiber(int fiberID, std::list<TEJumper>& 
   return 0;
 }
 
-unsigned int SetJumperListofFiber(const TELinkweave& fiber, const std::list<TEJumper>& jumpers) {
+uint32_t TNSDHDataMgrIF::SetJumperListofFiber(const TELinkweave& fiber, const std::list<TEJumper>& jumpers) {
   TNGuard guard(kJumperType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
   // The record stored is the cached one with only its jumper list replaced,
@@ -128,7 +128,7 @@ unsigned int CreateBatchJumper(const std::list<TEJumper>& jumpers) {
   return 0;
 }
 
-unsigned int CreateBatchTEJumper(std::list<TEJumper>& jumpers) {
+uint32_t TNSDHDataMgrIF::CreateBatchTEJumper(std::list<TEJumper>& jumpers) {
   TNGuardRoot guard(kJumperType, kRootWrite);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
   std::list<int> ids;
@@ -155,7 +155,7 @@ unsigned int CreateBatchTEJumper(std::list<TEJumper>& jumpers) {
   return failed;
 }
 
-unsigned int DeleteBatchTEJumper(std::list<int>& ids) {
+uint32_t TNSDHDataMgrIF::DeleteBatchTEJumper(std::list<int>& ids) {
   TNGuardRoot guard(kJumperType, kRootWrite);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
   const unsigned int rc = TNJumperDBAccess::DeleteBatchJumper(ids);
@@ -181,18 +181,18 @@ unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers) {
   rc = TNSDHDataMgrIF::GetJumperListByID(fiber.m_lstJumperID, present);
   if (rc != 0) FiberTraceStep("TNSDHDataMgrIF::GetJumperListByID failed!", static_cast<long>(rc));
   for (TEJumper& j : jumpers) j.m_iFiberID = fiberID;
-  rc = CreateBatchTEJumper(jumpers);
+  rc = TNSDHDataMgrIF::CreateBatchTEJumper(jumpers);
   if (rc != 0) {
     FiberTraceStep("TNSDHDataMgrIF::CreateBatchTEJumper failed!", static_cast<long>(rc));
     return rc;
   }
   present.insert(present.end(), jumpers.begin(), jumpers.end());
-  rc = SetJumperListofFiber(fiber, present);
+  rc = TNSDHDataMgrIF::SetJumperListofFiber(fiber, present);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::SetJumperListofFiber failed! %d", static_cast<int>(rc));
     std::list<int> created;
     for (const TEJumper& j : jumpers) created.push_back(j.m_iJumperID);
-    DeleteBatchTEJumper(created);
+    TNSDHDataMgrIF::DeleteBatchTEJumper(created);
     return rc;
   }
   return 0;
@@ -226,7 +226,7 @@ unsigned int ChangeJumper(int fiberID, const TEJumper& jumper) {
   const int owner = it->m_iFiberID;
   *it = jumper;
   it->m_iFiberID = owner;
-  rc = SetJumperListofFiber(fiber, present);
+  rc = TNSDHDataMgrIF::SetJumperListofFiber(fiber, present);
   if (rc != 0) {
     FiberTraceStep("TNSDHDataMgrIF::SetJumperListofFiber failed!", static_cast<long>(rc));
     return rc;
@@ -253,15 +253,15 @@ unsigned int VUDO_fiber::DeleteJumper(int fiberID, const std::vector<int>& ids) 
     toDelete.push_back(id);
     removed.splice(removed.end(), present, it);
   }
-  rc = DeleteBatchTEJumper(toDelete);
+  rc = TNSDHDataMgrIF::DeleteBatchTEJumper(toDelete);
   if (rc != 0) {
     FiberTraceStep("TNSDHDataMgrIF::DeleteBatchTEJumper failed!", static_cast<long>(rc));
     return rc;
   }
-  rc = SetJumperListofFiber(fiber, present);
+  rc = TNSDHDataMgrIF::SetJumperListofFiber(fiber, present);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::SetJumperListofFiber failed! %d", static_cast<int>(rc));
-    CreateBatchTEJumper(removed);
+    TNSDHDataMgrIF::CreateBatchTEJumper(removed);
     return rc;
   }
   return 0;
@@ -272,7 +272,7 @@ void DeleteFiberJumpers(int fiberID) {
   if (TNSDHDataMgrIF::GetJumperListByFiber(fiberID, jumpers) != 0 || jumpers.empty()) return;
   std::list<int> ids;
   for (const TEJumper& j : jumpers) ids.push_back(j.m_iJumperID);
-  const unsigned int rc = DeleteBatchTEJumper(ids);
+  const unsigned int rc = TNSDHDataMgrIF::DeleteBatchTEJumper(ids);
   if (rc != 0) VUDO_util::TETrace("TNSDHDataMgrIF::DeleteBatchTEJumper failed. %d", static_cast<int>(rc));
 }
 

@@ -1,7 +1,7 @@
 // The jumper commands: create (11534914), delete (11534915) and list
-// (11534917) the jumpers of a fibre. Each checks the token of the request
-// and its user's right, and that the user manages the NEs at the fibre's
-// ends.
+// (11534917) the jumpers of a fibre. Create and delete run the command's
+// right check and the caller check; all three check that the user manages
+// the NEs at the fibre's ends.
 #include <set>
 
 #include "AsnFiberPipe.h"
@@ -28,14 +28,16 @@ void FillResult(uint32_t code, AsnSingleReturn& r) { VUDO_util::CfgFillRspRslt(c
 // as it is (a server process's request carries no token and is served).
 bool TokenRefused(ZetoGnlTask* task) { return lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0; }
 
-// The caller and its right to run the command: a server process, or a user
-// with the right. Every refusal, nobody's too, is the right check's
+// The command's right check (CheckRightCross, the task and no message), then
+// the caller check: a server process, or a user with the right; every
+// refusal of the caller check, nobody's too, is the right check's
 // 0x42005079. `user` is the user the logs name: the token's, never one the
-// request names (0 for a server process).
-uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user) {
+// request names; for a server process the user its request names
+// (`requestUser`), 0 when the command names none.
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, long long requestUser = 0) {
   lwcaller::Caller caller;
-  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
-  user = lwcaller::UserOf(caller);
+  const uint32_t rc = lwcaller::CheckRight(task, &caller);
+  user = lwcaller::LogUserOf(caller, requestUser);
   return rc;
 }
 
@@ -101,9 +103,10 @@ void OnDeleteJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnDeleteJumperReq*>(reqPtr);
   auto* rsp = dynamic_cast<AsnSingleReturn*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
-  // The log names the user of the token, never a user the request names.
+  // The log names the request's user when a server process sends it, else
+  // the token's user, never a user a client's request names.
   uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
+  uint32_t rc = CheckCaller(task, user, req->userID.Value());
   if (rc != 0) {
     FillResult(rc, *rsp);
     return;
