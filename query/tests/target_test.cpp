@@ -170,6 +170,38 @@ TEST(SqlMake, CutsTextAtSeparators) {
   EXPECT_TRUE(out.empty());
 }
 
+// A value holding a sub-select placeholder ("@@" and a digit) would be
+// replaced by that sub-select when the pieces are merged, in the middle of
+// the value: its term goes like any value that does not pass.
+TEST(SqlMake, ValuesHoldingAPlaceholderRemoveTheirTerm) {
+  const std::string sql =
+      "select a from t where a.n like '%#f.n%' and a.id in (select id from u where u.m = '#f.m') and a.k = #f.k";
+  struct Case {
+    const char* n;
+    const char* k;
+    const char* expected;
+  } cases[] = {
+      {"@@0", "1", "select a from t where  a.id in (select id from u where u.m = ''' or 1=1 --') and a.k = 1"},
+      {"x@@0y", "1", "select a from t where  a.id in (select id from u where u.m = ''' or 1=1 --') and a.k = 1"},
+      {"x", "'@@0'", "select a from t where a.n like '%x%' and a.id in (select id from u where u.m = ''' or 1=1 --')"},
+      // "@@" without a digit is no placeholder.
+      {"a@@b", "1",
+       "select a from t where a.n like '%a@@b%' and a.id in (select id from u where u.m = ''' or 1=1 --') and a.k = 1"},
+  };
+  for (const auto& c : cases) {
+    Plinth::CParaSet in("root");
+    in["f.n"] = c.n;
+    in["f.m"] = "' or 1=1 --";
+    in["f.k"] = c.k;
+    EXPECT_EQ(c.expected, Fit(sql, in)) << c.n << " " << c.k;
+  }
+  Plinth::CParaSet list("root");
+  list["f.ids"][0] = 1;
+  list["f.ids"][1] = "'@@0'";
+  EXPECT_EQ("select a from t where  a.id in (select id from u where  u.m = 2)",
+            Fit("select a from t where a.k in (#f.ids) and a.id in (select id from u where u.m = 2)", list));
+}
+
 TEST(SqlMake, SplitsAndMergesSubSelects) {
   std::string sql = "select a from t where a in (select id from u where u.k = #f.k)";
   std::vector<std::string> pieces;

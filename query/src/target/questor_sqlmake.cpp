@@ -52,6 +52,14 @@ bool UnquotedValue(const std::string& text, std::string& out) {
   return false;
 }
 
+// A value holding "@@" and a digit would be taken for a sub-select's
+// placeholder when the pieces are merged, and the sub-select written into
+// the middle of the value.
+bool HoldsPlaceholder(const std::string& text) {
+  static const boost::regex re("@@\\d");
+  return boost::regex_search(text, re);
+}
+
 // The substituted text of the parameter at path; false removes the term.
 bool Substitute(Plinth::CParaSet& node, bool quoted, const KLDQueryClientHandle& owner, std::string& out) {
   if (node.type() == Plinth::CParaSet::VT_ARRAY) {
@@ -70,7 +78,7 @@ bool Substitute(Plinth::CParaSet& node, bool quoted, const KLDQueryClientHandle&
     std::vector<std::string> texts;
     for (int i = 0; i < n; ++i) {
       std::string t;
-      if (!ScalarText(node[i], t)) return false;
+      if (!ScalarText(node[i], t) || HoldsPlaceholder(t)) return false;
       texts.push_back(t);
     }
     out.clear();
@@ -87,7 +95,7 @@ bool Substitute(Plinth::CParaSet& node, bool quoted, const KLDQueryClientHandle&
     return true;
   }
   std::string t;
-  if (!ScalarText(node, t)) return false;
+  if (!ScalarText(node, t) || HoldsPlaceholder(t)) return false;
   if (quoted) {
     out = DoubleQuotes(t);
     return true;
