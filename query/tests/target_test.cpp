@@ -72,6 +72,15 @@ TEST(SqlMake, FitsFiltersJoinsSubSelectsAndSorting) {
        "select a from t where  a = 1 order by a.Name DESC"},
       {"select a from t where a = 1 order by b", {{"sort.strFild", "a.Name"}}, {}, "select a from t where  a = 1"},
       {"select a from t order by b", {{"sort.strFild", "a.Name"}}, {{"sort.iOrder", 2}}, "select a from t order by b"},
+      // A quoted value holding " order " is no order clause.
+      {"select a from t where a.Name = '#f.n' order by b",
+       {{"f.n", "x order y"}},
+       {},
+       "select a from t where a.Name = 'x order y'"},
+      {"select a from t where a.Name like '%#f.n%'",
+       {{"f.n", "it's order 1"}, {"sort.strFild", "a.Name"}},
+       {{"sort.iOrder", 2}},
+       "select a from t where a.Name like '%it''s order 1%' order by a.Name ASC"},
       // A sort expression that is not a dotted name adds nothing.
       {"select a from t where a = 1",
        {{"sort.strFild", "a.Name; drop table t"}},

@@ -134,6 +134,18 @@ void KeepClosers(std::string& rebuilt, const std::string& term) {
   else rebuilt += closers;
 }
 
+// The first " order " of a fitted piece outside its quoted literals: a
+// value in quotes may hold the word and is never cut.
+size_t OrderOutsideQuotes(const std::string& piece) {
+  static const std::string order = " order ";
+  bool inQuote = false;
+  for (size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == '\'') inQuote = !inQuote;
+    else if (!inQuote && piece.compare(i, order.size(), order) == 0) return i;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 bool CSQLMake::IsNumericLiteral(const std::string& text) {
@@ -251,7 +263,7 @@ int CSQLMake::MakeSqlFit(std::string& piece, Plinth::CParaSet& in, const KLDQuer
     piece = head + "where" + tail;
   else
     piece = head + tail;
-  size_t order = piece.find(" order ");
+  size_t order = OrderOutsideQuotes(piece);
   if (order != std::string::npos) piece = piece.substr(0, order);
   Plinth::CParaSet* field = in.find("sort.strFild");
   Plinth::CParaSet* dir = in.find("sort.iOrder");
