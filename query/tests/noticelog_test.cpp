@@ -50,9 +50,12 @@ enum class Kind { kDelete, kUpdate, kAdd };
 
 int32_t Notify(const CUniqNotify& n, Kind kind, const Plinth::CKLDTableObject& change) {
   switch (kind) {
-    case Kind::kDelete: return n.NotifyDelete(change, Window(7));
-    case Kind::kUpdate: return n.NotifyUpdate(change, Window(7));
-    case Kind::kAdd: return n.NotifyAddTail({}, change, Window(7));
+    case Kind::kDelete:
+      return n.NotifyDelete(change, Window(7));
+    case Kind::kUpdate:
+      return n.NotifyUpdate(change, Window(7));
+    case Kind::kAdd:
+      return n.NotifyAddTail({}, change, Window(7));
   }
   return -1;
 }
@@ -67,15 +70,16 @@ TEST(NoticeLog, CountsWarningsAndFailedSends) {
     const char* name;
     Kind kind;
     Plinth::CKLDTableObject change;
-    int32_t answer;     // the send's result
-    int sends;          // sends made
-    const char* text;   // a line the log then holds
+    int32_t answer;    // the send's result
+    int sends;         // sends made
+    const char* text;  // a line the log then holds
   };
   const std::vector<Case> cases = {
       {"delete", Kind::kDelete, Rows({"UQ_DELETE_RESULT"}, {{TEValue(3)}, {TEValue(-1)}, {TEValue(5)}}), 0, 1,
        "Delete Row count = 3.Rows = 3,5,"},
-      {"update", Kind::kUpdate, Rows({"UQ_UPDATE_RESULT", "Name"}, {{TEValue(0), TEValue("p1")}, {TEValue(-2), TEValue("p2")}}),
-       0, 1, "update Row count = 2.Rows = 0,"},
+      {"update", Kind::kUpdate,
+       Rows({"UQ_UPDATE_RESULT", "Name"}, {{TEValue(0), TEValue("p1")}, {TEValue(-2), TEValue("p2")}}), 0, 1,
+       "update Row count = 2.Rows = 0,"},
       {"add", Kind::kAdd, Rows({"iResult", "Name"}, {{TEValue(0), TEValue("x")}}), 0, 1, "Add Row count = 1"},
       {"delete without its column", Kind::kDelete, Rows({"iRowNum"}, {{TEValue(1)}}), 0, 0,
        "Delete Col couldn't be found."},

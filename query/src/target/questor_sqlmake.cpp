@@ -140,8 +140,11 @@ size_t OrderOutsideQuotes(const std::string& piece) {
   static const std::string order = " order ";
   bool inQuote = false;
   for (size_t i = 0; i < piece.size(); ++i) {
-    if (piece[i] == '\'') inQuote = !inQuote;
-    else if (!inQuote && piece.compare(i, order.size(), order) == 0) return i;
+    if (piece[i] == '\'') {
+      inQuote = !inQuote;
+    } else if (!inQuote && piece.compare(i, order.size(), order) == 0) {
+      return i;
+    }
   }
   return std::string::npos;
 }
