@@ -134,7 +134,7 @@ class CTmpTablePrc {
   // The same, named after the whole client identity (process, handle, desk,
   // window), so that two clients using the same window id never share it.
   static std::string GetTblName(const KLDQueryClientHandle& owner);
-  static int CreateTmpTable(const KLDQueryClientHandle& owner, std::string& name);
+  static void CreateTmpTable(const KLDQueryClientHandle& owner, std::string& name);
   static void DropTmpTable(const KLDQueryClientHandle& owner);
 };
 

@@ -72,6 +72,15 @@ TEST(SqlMake, FitsFiltersJoinsSubSelectsAndSorting) {
        "select a from t where  a = 1 order by a.Name DESC"},
       {"select a from t where a = 1 order by b", {{"sort.strFild", "a.Name"}}, {}, "select a from t where  a = 1"},
       {"select a from t order by b", {{"sort.strFild", "a.Name"}}, {{"sort.iOrder", 2}}, "select a from t order by b"},
+      // A quoted value holding " order " is no order clause.
+      {"select a from t where a.Name = '#f.n' order by b",
+       {{"f.n", "x order y"}},
+       {},
+       "select a from t where a.Name = 'x order y'"},
+      {"select a from t where a.Name like '%#f.n%'",
+       {{"f.n", "it's order 1"}, {"sort.strFild", "a.Name"}},
+       {{"sort.iOrder", 2}},
+       "select a from t where a.Name like '%it''s order 1%' order by a.Name ASC"},
       // A sort expression that is not a dotted name adds nothing.
       {"select a from t where a = 1",
        {{"sort.strFild", "a.Name; drop table t"}},
@@ -168,6 +177,38 @@ TEST(SqlMake, CutsTextAtSeparators) {
   EXPECT_EQ((std::list<std::string>{"a"}), out);
   EXPECT_EQ(1, CSQLMake::toolcutstringby(out, "", " and"));
   EXPECT_TRUE(out.empty());
+}
+
+// A value holding a sub-select placeholder ("@@" and a digit) would be
+// replaced by that sub-select when the pieces are merged, in the middle of
+// the value: its term goes like any value that does not pass.
+TEST(SqlMake, ValuesHoldingAPlaceholderRemoveTheirTerm) {
+  const std::string sql =
+      "select a from t where a.n like '%#f.n%' and a.id in (select id from u where u.m = '#f.m') and a.k = #f.k";
+  struct Case {
+    const char* n;
+    const char* k;
+    const char* expected;
+  } cases[] = {
+      {"@@0", "1", "select a from t where  a.id in (select id from u where u.m = ''' or 1=1 --') and a.k = 1"},
+      {"x@@0y", "1", "select a from t where  a.id in (select id from u where u.m = ''' or 1=1 --') and a.k = 1"},
+      {"x", "'@@0'", "select a from t where a.n like '%x%' and a.id in (select id from u where u.m = ''' or 1=1 --')"},
+      // "@@" without a digit is no placeholder.
+      {"a@@b", "1",
+       "select a from t where a.n like '%a@@b%' and a.id in (select id from u where u.m = ''' or 1=1 --') and a.k = 1"},
+  };
+  for (const auto& c : cases) {
+    Plinth::CParaSet in("root");
+    in["f.n"] = c.n;
+    in["f.m"] = "' or 1=1 --";
+    in["f.k"] = c.k;
+    EXPECT_EQ(c.expected, Fit(sql, in)) << c.n << " " << c.k;
+  }
+  Plinth::CParaSet list("root");
+  list["f.ids"][0] = 1;
+  list["f.ids"][1] = "'@@0'";
+  EXPECT_EQ("select a from t where  a.id in (select id from u where  u.m = 2)",
+            Fit("select a from t where a.k in (#f.ids) and a.id in (select id from u where u.m = 2)", list));
 }
 
 TEST(SqlMake, SplitsAndMergesSubSelects) {

@@ -147,12 +147,11 @@ std::string CTmpTablePrc::GetTblName(const KLDQueryClientHandle& owner) {
                       static_cast<int>(owner.iDeskID), static_cast<unsigned>(owner.iControlHandle));
 }
 
-int CTmpTablePrc::CreateTmpTable(const KLDQueryClientHandle& owner, std::string& name) {
+void CTmpTablePrc::CreateTmpTable(const KLDQueryClientHandle& owner, std::string& name) {
   name = GetTblName(owner);
   int64_t r = RunJoinedStatement("Questor::CTmpTablePrcDAO::CreateTmpTable__ExecSql", {{"strTableName", name}});
   if (r != 0) Plinth::Trace("CTmpTablePrc::CreateTmpTable KLDExecWriteSQL failed %d", static_cast<int>(r));
   RunJoinedStatement("Questor::CTmpTablePrcDAO::CreateTmpTable__ExecSql_2", {{"strTableName", name}});
-  return static_cast<int>(r);
 }
 
 void CTmpTablePrc::DropTmpTable(const KLDQueryClientHandle& owner) {

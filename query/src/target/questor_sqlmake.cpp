@@ -52,6 +52,14 @@ bool UnquotedValue(const std::string& text, std::string& out) {
   return false;
 }
 
+// A value holding "@@" and a digit would be taken for a sub-select's
+// placeholder when the pieces are merged, and the sub-select written into
+// the middle of the value.
+bool HoldsPlaceholder(const std::string& text) {
+  static const boost::regex re("@@\\d");
+  return boost::regex_search(text, re);
+}
+
 // The substituted text of the parameter at path; false removes the term.
 bool Substitute(Plinth::CParaSet& node, bool quoted, const KLDQueryClientHandle& owner, std::string& out) {
   if (node.type() == Plinth::CParaSet::VT_ARRAY) {
@@ -70,7 +78,7 @@ bool Substitute(Plinth::CParaSet& node, bool quoted, const KLDQueryClientHandle&
     std::vector<std::string> texts;
     for (int i = 0; i < n; ++i) {
       std::string t;
-      if (!ScalarText(node[i], t)) return false;
+      if (!ScalarText(node[i], t) || HoldsPlaceholder(t)) return false;
       texts.push_back(t);
     }
     out.clear();
@@ -87,7 +95,7 @@ bool Substitute(Plinth::CParaSet& node, bool quoted, const KLDQueryClientHandle&
     return true;
   }
   std::string t;
-  if (!ScalarText(node, t)) return false;
+  if (!ScalarText(node, t) || HoldsPlaceholder(t)) return false;
   if (quoted) {
     out = DoubleQuotes(t);
     return true;
@@ -124,6 +132,21 @@ void KeepClosers(std::string& rebuilt, const std::string& term) {
   if (closers.empty()) return;
   if (rebuilt.empty()) rebuilt = closers;
   else rebuilt += closers;
+}
+
+// The first " order " of a fitted piece outside its quoted literals: a
+// value in quotes may hold the word and is never cut.
+size_t OrderOutsideQuotes(const std::string& piece) {
+  static const std::string order = " order ";
+  bool inQuote = false;
+  for (size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == '\'') {
+      inQuote = !inQuote;
+    } else if (!inQuote && piece.compare(i, order.size(), order) == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
 }
 
 }  // namespace
@@ -243,7 +266,7 @@ int CSQLMake::MakeSqlFit(std::string& piece, Plinth::CParaSet& in, const KLDQuer
     piece = head + "where" + tail;
   else
     piece = head + tail;
-  size_t order = piece.find(" order ");
+  size_t order = OrderOutsideQuotes(piece);
   if (order != std::string::npos) piece = piece.substr(0, order);
   Plinth::CParaSet* field = in.find("sort.strFild");
   Plinth::CParaSet* dir = in.find("sort.iOrder");
