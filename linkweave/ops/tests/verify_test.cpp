@@ -15,6 +15,7 @@
 #include "FiberWavePort.h"
 #include "Fiber_TypeMapping.h"
 #include "HostInvStore.h"
+#include "HostLogCatch.h"
 #include "LinkweavePeers.h"
 #include "LinkweaveTestEnv.h"
 #include "MantlePaths.h"
@@ -537,6 +538,43 @@ TEST_P(FiberVerify, ALongDescriptionKeepsTheFailedObject) {
     EXPECT_EQ(tail, text.substr(text.size() - tail.size())) << c.what;
     EXPECT_EQ(0u, text.find("Fiber information(Source:NE " + f.m_strSrcNeName)) << c.what;
   }
+}
+
+// An NE the inventory does not know is described by the language text of
+// "SEARCH_NE_NAME_FAIL" with its id; without that text nothing is formatted:
+// the end's own line is traced and the description is empty.
+TEST_P(FiberVerify, AnUnknownNeIsDescribedByItsResourceText) {
+  constexpr unsigned long kUnknown = 0x3FFF01;
+  struct Case {
+    const char* what;
+    unsigned long src, snk;
+    bool texts;
+    std::string description;
+    const char* traced;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"unknown source", kUnknown, NE_B, true, "Failed to get the name of NE " + std::to_string(kUnknown), ""},
+           {"unknown sink", NE_A, kUnknown, true, "Failed to get the name of NE " + std::to_string(kUnknown), ""},
+           {"unknown source, no texts", kUnknown, NE_B, false, "", "snprintf_s failed at line 1030"},
+           {"unknown sink, no texts", NE_A, kUnknown, false, "", "snprintf_s failed at line 1064"},
+       }) {
+    ZetoResetResMgr();
+    if (c.texts) InstallShippedConf();
+    if (HasFatalFailure()) return;
+    FiberCreateItem item =
+        Item(TNCPPortIndex(0, c.src, -1, 1, -1, 1, "STM1"), TNCPPortIndex(0, c.snk, -1, 1, -1, 1, "STM1"), 310);
+    SrcSnkResource res;
+    tolva_test::HostLogCatch caught;
+    EXPECT_EQ(FIBER_ERR_NE_NOT_EXIST, Check(item, res)) << c.what;
+    EXPECT_EQ(c.description, item.m_strErrText) << c.what;
+    EXPECT_EQ(*c.traced != 0 ? 1u : 0u, caught.LinesWith("snprintf_s failed at line")) << c.what;
+    if (*c.traced != 0) EXPECT_EQ(1u, caught.LinesWith(c.traced)) << c.what;
+    EXPECT_EQ(1u, caught.LinesWith("FIBER_TRACE: 'GetSrcSnkResource call TNFiberAdapter::GetNE failed!', errCode(" +
+                                   std::to_string(static_cast<int>(FIBER_ERR_NE_NOT_EXIST)) + ")"))
+        << c.what;
+  }
+  ZetoResetResMgr();
+  InstallShippedConf();
 }
 
 ADAPTER_BOTH_BACKENDS(FiberVerify);
