@@ -540,6 +540,32 @@ TEST_P(FiberVerify, ALongDescriptionKeepsTheFailedObject) {
   }
 }
 
+// The failed-object text is formatted into at most 1023 characters: one
+// that does not fit is traced and cut there.
+TEST_P(FiberVerify, AFailedObjectPastItsLimitIsTraced) {
+  struct Case {
+    const char* what;
+    size_t nameLength;
+    bool traced;
+  };
+  for (const Case& c : std::vector<Case>{{"fits", 500, false}, {"does not fit", 1100, true}}) {
+    TELinkweave f;
+    f.SetSrcPort(TNCPPortIndex(0, NE_A, -1, 1, -1, 3, "STM3"));
+    f.SetSnkPort(TNCPPortIndex(0, NE_B, -1, 1, -1, 9, "STM9"));
+    f.m_strSrcNeName = "A";
+    f.m_strSnkNeName = std::string(c.nameLength, 'B');
+    tolva_test::HostLogCatch caught;
+    const std::string text = BuildImportFailInfo(f, 3, 1);
+    EXPECT_EQ(c.traced ? 1u : 0u, caught.LinesWith("snprintf_s failed")) << c.what;
+    const size_t failed = text.rfind("-(Import failed object:NE BBB");
+    ASSERT_NE(std::string::npos, failed) << c.what;
+    if (c.traced)
+      EXPECT_EQ(1023u, text.size() - failed) << c.what;
+    else
+      EXPECT_EQ(')', text.back()) << c.what;
+  }
+}
+
 // An NE the inventory does not know is described by the language text of
 // "SEARCH_NE_NAME_FAIL" with its id; without that text nothing is formatted:
 // the end's own line is traced and the description is empty.

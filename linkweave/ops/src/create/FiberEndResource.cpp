@@ -54,9 +54,12 @@ End SnkEnd(TELinkweave& f) {
              f.m_strSnkOneName, f.m_strSnkNeName, f.m_strSnkSlotName, f.m_strSnkPortName};
 }
 
+// The text formatted into at most 1023 characters; a text that does not fit
+// is a formatting failure: traced, and the characters that fit are kept.
 std::string Format(const std::string& format, const std::string& arg) {
   char buf[1024] = {0};
-  if (std::snprintf(buf, sizeof buf, format.c_str(), arg.c_str()) < 0) FiberTrace(1, "snprintf_s failed");
+  const int n = std::snprintf(buf, sizeof buf, format.c_str(), arg.c_str());
+  if (n < 0 || static_cast<size_t>(n) >= sizeof buf) FiberTrace(1, "snprintf_s failed");
   return buf;
 }
 
