@@ -571,22 +571,30 @@ TEST_P(FiberVerify, AFailedObjectPastItsLimitIsTraced) {
 // the end's own line is traced and the description is empty.
 TEST_P(FiberVerify, AnUnknownNeIsDescribedByItsResourceText) {
   constexpr unsigned long kUnknown = 0x3FFF01;
+  // A text of its own that does not fit the 1023 characters.
+  tolva_test::TempDir dir;
+  const std::string longText = std::string(1100, 'x');
+  tolva_test::WriteFile(dir.File("long.res"), "SEARCH_NE_NAME_FAIL = " + longText + " %d\n");
+  enum Texts { kShipped, kNone, kLong };
   struct Case {
     const char* what;
     unsigned long src, snk;
-    bool texts;
+    Texts texts;
     std::string description;
     const char* traced;
   };
   for (const Case& c : std::vector<Case>{
-           {"unknown source", kUnknown, NE_B, true, "Failed to get the name of NE " + std::to_string(kUnknown), ""},
-           {"unknown sink", NE_A, kUnknown, true, "Failed to get the name of NE " + std::to_string(kUnknown), ""},
-           {"unknown source, no texts", kUnknown, NE_B, false, "", "snprintf_s failed at line 1030"},
-           {"unknown sink, no texts", NE_A, kUnknown, false, "", "snprintf_s failed at line 1064"},
+           {"unknown source", kUnknown, NE_B, kShipped, "Failed to get the name of NE " + std::to_string(kUnknown), ""},
+           {"unknown sink", NE_A, kUnknown, kShipped, "Failed to get the name of NE " + std::to_string(kUnknown), ""},
+           {"unknown source, no texts", kUnknown, NE_B, kNone, "", "snprintf_s failed at line 1030"},
+           {"unknown sink, no texts", NE_A, kUnknown, kNone, "", "snprintf_s failed at line 1064"},
+           {"unknown sink, a text too long", NE_A, kUnknown, kLong, longText.substr(0, 1023),
+            "snprintf_s failed at line 1064"},
        }) {
     ZetoResetResMgr();
-    if (c.texts) InstallShippedConf();
+    if (c.texts != kNone) InstallShippedConf();
     if (HasFatalFailure()) return;
+    if (c.texts == kLong) ASSERT_EQ(1, ZetoAddResFileWithAbsolute(dir.File("long.res").c_str()));
     FiberCreateItem item =
         Item(TNCPPortIndex(0, c.src, -1, 1, -1, 1, "STM1"), TNCPPortIndex(0, c.snk, -1, 1, -1, 1, "STM1"), 310);
     SrcSnkResource res;

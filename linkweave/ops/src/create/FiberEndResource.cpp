@@ -64,15 +64,15 @@ std::string Format(const std::string& format, const std::string& arg) {
 }
 
 // The language text of "SEARCH_NE_NAME_FAIL" formatted with the id. A key
-// the resource files do not hold leaves nothing to format: that is a
-// formatting failure, traced with the caller's line, and the text is empty.
+// the resource files do not hold leaves nothing to format, and a text that
+// does not fit keeps the characters that fit: each a formatting failure,
+// traced with the caller's line.
 std::string NeNameFail(unsigned long id, const char* line) {
   const char* format = ZetoGetResString("SEARCH_NE_NAME_FAIL");
   char buf[1024] = {0};
-  if (format == nullptr || std::snprintf(buf, sizeof buf, format, static_cast<int>(id)) < 0) {
-    buf[0] = '\0';
-    FiberTrace(1, "%s", line);
-  }
+  const int n = format == nullptr ? -1 : std::snprintf(buf, sizeof buf, format, static_cast<int>(id));
+  if (n < 0) buf[0] = '\0';
+  if (n < 0 || static_cast<size_t>(n) >= sizeof buf) FiberTrace(1, "%s", line);
   return buf;
 }
 
