@@ -15,6 +15,7 @@
 #include "FiberWavePort.h"
 #include "Fiber_TypeMapping.h"
 #include "HostInvStore.h"
+#include "HostLogCatch.h"
 #include "LinkweavePeers.h"
 #include "LinkweaveTestEnv.h"
 #include "MantlePaths.h"
@@ -537,6 +538,77 @@ TEST_P(FiberVerify, ALongDescriptionKeepsTheFailedObject) {
     EXPECT_EQ(tail, text.substr(text.size() - tail.size())) << c.what;
     EXPECT_EQ(0u, text.find("Fiber information(Source:NE " + f.m_strSrcNeName)) << c.what;
   }
+}
+
+// The failed-object text is formatted into at most 1023 characters: one
+// that does not fit is traced and cut there.
+TEST_P(FiberVerify, AFailedObjectPastItsLimitIsTraced) {
+  struct Case {
+    const char* what;
+    size_t nameLength;
+    bool traced;
+  };
+  for (const Case& c : std::vector<Case>{{"fits", 500, false}, {"does not fit", 1100, true}}) {
+    TELinkweave f;
+    f.SetSrcPort(TNCPPortIndex(0, NE_A, -1, 1, -1, 3, "STM3"));
+    f.SetSnkPort(TNCPPortIndex(0, NE_B, -1, 1, -1, 9, "STM9"));
+    f.m_strSrcNeName = "A";
+    f.m_strSnkNeName = std::string(c.nameLength, 'B');
+    tolva_test::HostLogCatch caught;
+    const std::string text = BuildImportFailInfo(f, 3, 1);
+    EXPECT_EQ(c.traced ? 1u : 0u, caught.LinesWith("snprintf_s failed")) << c.what;
+    const size_t failed = text.rfind("-(Import failed object:NE BBB");
+    ASSERT_NE(std::string::npos, failed) << c.what;
+    if (c.traced)
+      EXPECT_EQ(1023u, text.size() - failed) << c.what;
+    else
+      EXPECT_EQ(')', text.back()) << c.what;
+  }
+}
+
+// An NE the inventory does not know is described by the language text of
+// "SEARCH_NE_NAME_FAIL" with its id; without that text nothing is formatted:
+// the end's own line is traced and the description is empty.
+TEST_P(FiberVerify, AnUnknownNeIsDescribedByItsResourceText) {
+  constexpr unsigned long kUnknown = 0x3FFF01;
+  // A text of its own that does not fit the 1023 characters.
+  tolva_test::TempDir dir;
+  const std::string longText = std::string(1100, 'x');
+  tolva_test::WriteFile(dir.File("long.res"), "SEARCH_NE_NAME_FAIL = " + longText + " %d\n");
+  enum Texts { kShipped, kNone, kLong };
+  struct Case {
+    const char* what;
+    unsigned long src, snk;
+    Texts texts;
+    std::string description;
+    const char* traced;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"unknown source", kUnknown, NE_B, kShipped, "Failed to get the name of NE " + std::to_string(kUnknown), ""},
+           {"unknown sink", NE_A, kUnknown, kShipped, "Failed to get the name of NE " + std::to_string(kUnknown), ""},
+           {"unknown source, no texts", kUnknown, NE_B, kNone, "", "snprintf_s failed at line 1030"},
+           {"unknown sink, no texts", NE_A, kUnknown, kNone, "", "snprintf_s failed at line 1064"},
+           {"unknown sink, a text too long", NE_A, kUnknown, kLong, longText.substr(0, 1023),
+            "snprintf_s failed at line 1064"},
+       }) {
+    ZetoResetResMgr();
+    if (c.texts != kNone) InstallShippedConf();
+    if (HasFatalFailure()) return;
+    if (c.texts == kLong) ASSERT_EQ(1, ZetoAddResFileWithAbsolute(dir.File("long.res").c_str()));
+    FiberCreateItem item =
+        Item(TNCPPortIndex(0, c.src, -1, 1, -1, 1, "STM1"), TNCPPortIndex(0, c.snk, -1, 1, -1, 1, "STM1"), 310);
+    SrcSnkResource res;
+    tolva_test::HostLogCatch caught;
+    EXPECT_EQ(FIBER_ERR_NE_NOT_EXIST, Check(item, res)) << c.what;
+    EXPECT_EQ(c.description, item.m_strErrText) << c.what;
+    EXPECT_EQ(*c.traced != 0 ? 1u : 0u, caught.LinesWith("snprintf_s failed at line")) << c.what;
+    if (*c.traced != 0) EXPECT_EQ(1u, caught.LinesWith(c.traced)) << c.what;
+    EXPECT_EQ(1u, caught.LinesWith("FIBER_TRACE: 'GetSrcSnkResource call TNFiberAdapter::GetNE failed!', errCode(" +
+                                   std::to_string(static_cast<int>(FIBER_ERR_NE_NOT_EXIST)) + ")"))
+        << c.what;
+  }
+  ZetoResetResMgr();
+  InstallShippedConf();
 }
 
 ADAPTER_BOTH_BACKENDS(FiberVerify);

@@ -18,6 +18,7 @@
 #include "TNFiberAdapter.h"
 #include "UtilMibIds.h"
 #include "ZetoErrorCode.h"
+#include "ZetoRes.h"
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -53,16 +54,25 @@ End SnkEnd(TELinkweave& f) {
              f.m_strSnkOneName, f.m_strSnkNeName, f.m_strSnkSlotName, f.m_strSnkPortName};
 }
 
+// The text formatted into at most 1023 characters; a text that does not fit
+// is a formatting failure: traced, and the characters that fit are kept.
 std::string Format(const std::string& format, const std::string& arg) {
   char buf[1024] = {0};
-  if (std::snprintf(buf, sizeof buf, format.c_str(), arg.c_str()) < 0) FiberTrace(1, "snprintf_s failed");
+  const int n = std::snprintf(buf, sizeof buf, format.c_str(), arg.c_str());
+  if (n < 0 || static_cast<size_t>(n) >= sizeof buf) FiberTrace(1, "snprintf_s failed");
   return buf;
 }
 
+// The language text of "SEARCH_NE_NAME_FAIL" formatted with the id. A key
+// the resource files do not hold leaves nothing to format, and a text that
+// does not fit keeps the characters that fit: each a formatting failure,
+// traced with the caller's line.
 std::string NeNameFail(unsigned long id, const char* line) {
-  std::string format = UMINV_util::GetResString("SEARCH_NE_NAME_FAIL", "Failed to get the name of NE %d");
+  const char* format = ZetoGetResString("SEARCH_NE_NAME_FAIL");
   char buf[1024] = {0};
-  if (std::snprintf(buf, sizeof buf, format.c_str(), static_cast<int>(id)) < 0) FiberTrace(1, "%s", line);
+  const int n = format == nullptr ? -1 : std::snprintf(buf, sizeof buf, format, static_cast<int>(id));
+  if (n < 0) buf[0] = '\0';
+  if (n < 0 || static_cast<size_t>(n) >= sizeof buf) FiberTrace(1, "%s", line);
   return buf;
 }
 
@@ -183,9 +193,9 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     plain[i] = static_cast<unsigned long>(e.ne) >= kFirstManagedNe && !IsLogicalPortEnd(fiber, e, parsedFdn[i]);
     if (!plain[i]) continue;
     // The shelf and board of the board record, the rest of the end.
-    indexes[i] = TNCPPortIndex(static_cast<unsigned long>(e.one), static_cast<unsigned long>(e.ne),
-                               boards[i]->m_iShelfID, boards[i]->m_ulSlotID, e.subSlot,
-                               static_cast<unsigned long>(e.port), e.cli);
+    indexes[i] =
+        TNCPPortIndex(static_cast<unsigned long>(e.one), static_cast<unsigned long>(e.ne), boards[i]->m_iShelfID,
+                      boards[i]->m_ulSlotID, e.subSlot, static_cast<unsigned long>(e.port), e.cli);
   }
   for (int i = 0; i < 2; ++i) {
     End& e = ends[i];
