@@ -5,12 +5,9 @@ the names of every NLST, WHAT "welcome" as a multi-line welcome reply.
 Usage: ftpd_long_output.py PORT ROOT READY_FILE WHAT COUNT, with FTPD_USER
 and FTPD_PASSWORD in the environment.
 """
-import os
-import sys
-
-from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+
+import ftpd_common
 
 
 class Lines:
@@ -34,9 +31,8 @@ class Lines:
 
 
 def main():
-    port, root, ready, what, count = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
-    authorizer = DummyAuthorizer()
-    authorizer.add_user(os.environ["FTPD_USER"], os.environ["FTPD_PASSWORD"], root, perm="elradfmw")
+    port, root, ready, rest = ftpd_common.arguments()
+    what, count = rest[0], int(rest[1])
 
     class Handler(FTPHandler):
         def handle(self):
@@ -51,11 +47,7 @@ def main():
             self.push_dtp_data(Lines(count, b"", b""), isproducer=True, cmd="NLST")
             return path
 
-    Handler.authorizer = authorizer
-    server = FTPServer(("127.0.0.1", port), Handler)
-    with open(ready, "w"):
-        pass
-    server.serve_forever()
+    ftpd_common.serve(Handler, port, root, ready)
 
 
 if __name__ == "__main__":

@@ -6,12 +6,11 @@ Usage: ftpd_prefixed.py PORT ROOT READY_FILE, with FTPD_USER and
 FTPD_PASSWORD in the environment.
 """
 import os
-import sys
 
-from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+
+import ftpd_common
 
 
 class PrefixedNames(AbstractedFS):
@@ -20,19 +19,12 @@ class PrefixedNames(AbstractedFS):
 
 
 def main():
-    port, root, ready = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    authorizer = DummyAuthorizer()
-    authorizer.add_user(os.environ["FTPD_USER"], os.environ["FTPD_PASSWORD"], root, perm="elradfmw")
+    port, root, ready, _ = ftpd_common.arguments()
 
     class Handler(FTPHandler):
-        pass
+        abstracted_fs = PrefixedNames
 
-    Handler.authorizer = authorizer
-    Handler.abstracted_fs = PrefixedNames
-    server = FTPServer(("127.0.0.1", port), Handler)
-    with open(ready, "w"):
-        pass
-    server.serve_forever()
+    ftpd_common.serve(Handler, port, root, ready)
 
 
 if __name__ == "__main__":

@@ -5,12 +5,9 @@ for 150 seconds (Debian's pyftpdlib).
 Usage: ftpd_silent_listing.py PORT ROOT READY_FILE, with FTPD_USER and
 FTPD_PASSWORD in the environment.
 """
-import os
-import sys
-
-from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.servers import FTPServer
+
+import ftpd_common
 
 
 class SilentData(DTPHandler):
@@ -18,20 +15,15 @@ class SilentData(DTPHandler):
 
 
 def main():
-    port, root, ready = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    authorizer = DummyAuthorizer()
-    authorizer.add_user(os.environ["FTPD_USER"], os.environ["FTPD_PASSWORD"], root, perm="elradfmw")
+    port, root, ready, _ = ftpd_common.arguments()
 
     class Handler(FTPHandler):
+        dtp_handler = SilentData
+
         def ftp_NLST(self, path):
             self.respond("125 Data connection already open. Transfer starting.")
 
-    Handler.authorizer = authorizer
-    Handler.dtp_handler = SilentData
-    server = FTPServer(("127.0.0.1", port), Handler)
-    with open(ready, "w"):
-        pass
-    server.serve_forever()
+    ftpd_common.serve(Handler, port, root, ready)
 
 
 if __name__ == "__main__":
