@@ -28,6 +28,7 @@ void OnAsnCmd_4193220(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256905(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193221(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256901(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_4193235(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193236(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256910(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256911(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

@@ -468,6 +468,24 @@ TEST_P(HubkeepModuleTest, AllOwnersComeInPackagesFromTheServiceAndFromTheCopy) {
   EXPECT_EQ(0u, none.devOwnerList.Count());
   EXPECT_EQ(1, none.totalPkgCnt.get() != nullptr ? none.totalPkgCnt.get()->Value() : -1);
 
+  // Owners are grouped as process ids compare: a handle of 0 or above 10000
+  // stands for every handle of its type, so NEs 32 and 33 join the owner
+  // first met, that of NE 31; a handle of the range keeps its own list.
+  struct Ne {
+    uint64_t id;
+    uint16_t handle;
+  };
+  for (const Ne& n : std::vector<Ne>{{31, 4}, {32, 0}, {33, 20000}, {34, 5}}) PutNe(n.id, 7, 3020, n.handle);
+  PutNe(35, 7, 3021, 5);
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+  answers = Send(4193241, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp grouped;
+  ASSERT_TRUE(Decode(*answers[0], grouped));
+  EXPECT_EQ("3020/4:31,32,33, 3020/5:34, 3021/5:35, ", Owners(grouped));
+  ASSERT_EQ(0, neam::Clear());
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+
   // The IS service away: nothing is answered.
   BreakRestAccess(true);
   answers = Send(2256902, &req, "", 1500);

@@ -2,7 +2,8 @@
 // answers 0, the client table is not written, and the equivalent-NE resource
 // answers 200 without touching the table; the backup flag still runs its
 // statements; a partition-rule replacement traces its rules and answers 0
-// without touching the table.
+// without touching the table; the public EM processes of an owner are an
+// empty list without an error trace.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "CMCStoreProc.h"
 #include "CmdMSG.h"
 #include "HubkeepClients.h"
+#include "HubkeepCommands.h"
 #include "HubkeepDeploy.h"
+#include "HubkeepFrame.h"
 #include "HubkeepNemgrState.h"
 #include "HubkeepRest.h"
 #include "HubkeepTestEnv.h"
@@ -49,6 +52,25 @@ TEST_P(SwitchOff, NamedStatementsStayUntouched) {
 
   EXPECT_EQ(0u, CMCStoreProc::SetupDbBackupFlag());
   EXPECT_EQ(std::vector<std::string>{"1"}, Rows("select iFlag from MCDB..tbl_DbBackupFlag"));
+}
+
+// The statement is not run and none takes its place: an owner with a public
+// EM process in the table still gets an empty list, and no database error
+// is traced.
+TEST_P(SwitchOff, PublicEmProcessesOfAnOwnerAreAnEmptyList) {
+  Sql("insert into MCDB..tbl_RegPublicEMProcTable(ownerEMProcType, ownerEMProcHandle, publicEMProcType, "
+      "publicEMProcHandle) values (3040, 1, 3041, 1)");
+  tolva_test::CaughtLines lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) { lines.Add(text); });
+  asn_frame::AsnFrameProcID owner;
+  owner.procType = 3040;
+  owner.procHandle = 1;
+  asn_frame::AsnFrameProcIDList list;
+  Hubkeep::OnAsnCmd_11534345(&owner, &list, nullptr);
+  Plinth::SetLogTap(nullptr);
+  EXPECT_EQ(0u, list.Count());
+  EXPECT_FALSE(lines.Has("getpubemByOwner failed! DB OperFailed! errcode"));
+  Sql("delete from MCDB..tbl_RegPublicEMProcTable");
 }
 
 // The monitored NE-manager processes are read whatever the switch says.

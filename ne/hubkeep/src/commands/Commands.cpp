@@ -132,33 +132,6 @@ void OnAsnCmd_4193241(AsnType*, AsnType*, ZetoGnlTask* task) {
   SendPackages(groups, rc);
 }
 
-// The equivalent-NE number of the request's NEs, from the IS service.
-void GetEquNEsByNelist(const AsnGetEquNEByNEReq& req, AsnGetEquNEByNERsp& rsp) {
-  rsp.result = 0;
-  std::vector<int32_t> ids;
-  for (const AsnInt& v : req.neIDList) ids.push_back(static_cast<int32_t>(v.Value()));
-  float equ = 0;
-  unsigned long rc = NETP::GetEquNEsByNelist(ids, equ);
-  rsp.result = static_cast<long long>(rc);
-  if (rc != 0) {
-    rsp.equNE = "0";
-    Plinth::Trace("GetEquNEsByNelist failed = %d", static_cast<int>(rc));
-    return;
-  }
-  char buf[255];
-  if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%f", static_cast<double>(equ)) < 0) {
-    Plinth::Trace("snprintf_s failed at line 1143, errno: %d", -1);
-    return;
-  }
-  rsp.equNE = buf;
-}
-
-void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(4193235);
-  RegisterRequestSender(task);
-  GetEquNEsByNelist(*static_cast<AsnGetEquNEByNEReq*>(reqT), *static_cast<AsnGetEquNEByNERsp*>(rspT));
-}
-
 // ---- server-only notifications and relays ----
 
 void OnAsnCmd_2256903(AsnType* reqT, AsnType*, ZetoGnlTask* task) {

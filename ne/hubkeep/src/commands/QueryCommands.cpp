@@ -192,6 +192,29 @@ void OnAsnCmd_2256901(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   GetDevInstByTypes(*req, *rsp);
 }
 
+// The equivalent-NE number of the request's NEs, from the IS service.
+void GetEquNEsByNelist(const AsnGetEquNEByNEReq& req, AsnGetEquNEByNERsp& rsp) {
+  rsp.result = 0;
+  std::vector<int32_t> ids;
+  for (const AsnInt& v : req.neIDList) ids.push_back(static_cast<int32_t>(v.Value()));
+  float equ = 0;
+  unsigned long rc = NETP::GetEquNEsByNelist(ids, equ);
+  rsp.result = static_cast<long long>(rc);
+  if (rc != 0) {
+    rsp.equNE = "0";
+    Plinth::Trace("GetEquNEsByNelist failed = %d", static_cast<int>(rc));
+    return;
+  }
+  char buf[kRealBuf] = {0};
+  rsp.equNE = Real(buf, equ, "snprintf_s failed at line 1143, errno: %d");
+}
+
+void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(4193235);
+  RegisterRequestSender(task);
+  GetEquNEsByNelist(*static_cast<AsnGetEquNEByNEReq*>(reqT), *static_cast<AsnGetEquNEByNERsp*>(rspT));
+}
+
 void OnAsnCmd_4193236(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193236);
   RegisterRequestSender(task);
