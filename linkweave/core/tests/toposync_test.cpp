@@ -2,7 +2,8 @@
 // and the inventory stand-in (sample network, both back ends): fibres the
 // view lacks are sent (never static, virtual or one-NE fibres), fibre-typed
 // links no fibre carries are dropped; command 24 deletes the fibres of the
-// link ids it names and answers 0x4200812e when none is known; the state of
+// link ids it names and answers 0x4200812e when none is known, its deletions
+// naming a client's token's user or a server process's request's; the state of
 // a microwave link goes to the topology. A link that joins a fibre's ends
 // carries it; fibres created before the module had started reach the
 // topology with the next run.
