@@ -2,7 +2,8 @@
 // and the inventory stand-in (sample network, both back ends): fibres the
 // view lacks are sent (never static, virtual or one-NE fibres), fibre-typed
 // links no fibre carries are dropped; command 24 deletes the fibres of the
-// link ids it names and answers 0x4200812e when none is known; the state of
+// link ids it names and answers 0x4200812e when none is known, its deletions
+// naming a client's token's user or a server process's request's; the state of
 // a microwave link goes to the topology. A link that joins a fibre's ends
 // carries it; fibres created before the module had started reach the
 // topology with the next run.
@@ -16,14 +17,18 @@
 #include "AsnCodec.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
+#include "FiberEventHandler.h"
 #include "FiberInvRestAgent.h"
 #include "FiberTopoSync.h"
 #include "InvRestAgent.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
+#include "OnNeUsers.h"
 #include "RestPeer.h"
 #include "SDHDataManager.h"
+#include "TEEventMgr.h"
 #include "TNFiberAdapter.h"
+#include "ZETOCheckAccess.h"
 #include "asnglobal.h"
 #include "asntopo.h"
 
@@ -49,6 +54,34 @@ TELinkweave Fiber(int id, unsigned long srcNe, unsigned long snkNe, unsigned sho
   f.SetSnkPort(TNCPPortIndex(0, snkNe, -1, 1, -1, port));
   return f;
 }
+
+// Stands in for the modules owning links that are not fibres while it
+// lives: deletes every link of the deletion event and keeps the user each
+// event names.
+class OtherLinks : public TEEventHandler {
+ public:
+  OtherLinks() { TEEventMgr::Instance()->SubscibeEvent(this, FIBER_EVENT_TOPO_LINK_DEL, 8, 0); }
+  ~OtherLinks() override { TEEventMgr::Instance()->UnSubscibeEvent(this, 0); }
+  int ReceiveEvent(unsigned long, unsigned long, TEEventParam* param) override {
+    auto* p = dynamic_cast<TopoLinkDelEventParam*>(param);
+    if (p == nullptr) return -1;
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_users.push_back(p->m_uArg1);
+    for (const std::string& id : p->m_lstLinkID) {
+      p->m_mapResult[id] = 0;
+      ++p->m_operRlt;
+    }
+    return 0;
+  }
+  std::vector<uint32_t> Users() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_users;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<uint32_t> m_users;
+};
 
 class TopoSync : public AdapterTest {
  protected:
@@ -351,6 +384,57 @@ TEST_P(TopoSync, Command24) {
   EXPECT_EQ("link-1", failed.lstRet.get()->First()->strObjID.str());
   EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_INVENT_ACCESS), failed.lstRet.get()->First()->iRet.Value());
   EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(1, f));
+  // The user the deletions name: a client's token's, whatever user the
+  // request names (a token of a user holding the command's right and
+  // managing both ends); a server process's request's. The fibre's operation
+  // log and the other modules' deletion of the other links name that user.
+  lwtest::OnNeUsers users;
+  const std::string holder = "topo24-" + GetParam(), named = "topo24-named-" + GetParam();
+  const std::string token = users.Token(holder, true, {3145729, 3145730});
+  unsigned int holderId = 0, namedId = 0;
+  ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(token, holderId));
+  ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(users.Token(named, true, {3145729, 3145730}), namedId));
+  ASSERT_NE(holderId, namedId);
+  const TELinkweave six = Fiber(6, 3145729, 3145730, 310, 6);
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber({six}));
+  ASSERT_EQ(0u, pSDHDataManager->AddFiber(six));
+  OtherLinks deleter;
+  struct Case {
+    const char* what;
+    std::string token;  // none: a server process's request
+    int fibre;
+    uint32_t user;
+    std::string logged, notLogged;
+  };
+  for (const Case& c : std::vector<Case>{{"a client naming another user", token, 1, holderId, holder, named},
+                                         {"a server process naming a user", "", 6, namedId, named, holder}}) {
+    const size_t logged = lwtest::AuditRecordsOf(c.logged), notLogged = lwtest::AuditRecordsOf(c.notLogged);
+    AsnMapIfDelLinkReq req;
+    req.iUserID = static_cast<long long>(namedId);
+    *req.oLinkSet.Append() = "LINK=9";
+    *req.oLinkSet.Append() = "link-" + std::to_string(c.fibre);
+    AsnTopoRespMsg rsp;
+    if (c.token.empty()) {
+      std::string body;
+      AsnEncode(req, body);
+      CmdMSG* answer = lwtest::Send(24, body);
+      ASSERT_NE(nullptr, answer) << c.what;
+      AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
+      delete answer;
+    } else {
+      ASSERT_EQ(0u, lwtest::Call(24, req, c.token, rsp)) << c.what;
+    }
+    EXPECT_EQ(0, rsp.iReturnCode.Value()) << c.what;
+    ASSERT_NE(nullptr, rsp.lstRet.get()) << c.what;
+    EXPECT_EQ(0u, rsp.lstRet.get()->size()) << c.what;
+    const std::vector<uint32_t> users = deleter.Users();
+    ASSERT_FALSE(users.empty()) << c.what;
+    EXPECT_EQ(c.user, users.back()) << c.what;
+    EXPECT_NE(0u, pSDHDataManager->GetFiberbyID(c.fibre, f)) << c.what;
+    EXPECT_EQ(logged + 1, lwtest::AuditRecordsOf(c.logged)) << c.what;
+    EXPECT_EQ(notLogged, lwtest::AuditRecordsOf(c.notLogged)) << c.what;
+  }
+  EXPECT_EQ(2u, deleter.Users().size());
 }
 
 ADAPTER_BOTH_BACKENDS(TopoSync);

@@ -45,7 +45,8 @@ void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   FiberTrace(1, "[OnDelLinkByTopo]AsnMapIfDelLinkReq ");
   // The command's right check, then the caller check.
-  if (const uint32_t right = lwcaller::CheckRight(task); right != 0) {
+  lwcaller::Caller caller;
+  if (const uint32_t right = lwcaller::CheckRight(task, &caller); right != 0) {
     rsp->iReturnCode = static_cast<long long>(right);
     return;
   }
@@ -93,7 +94,9 @@ void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   AsnEmsLstObjRet& ret = *rsp->lstRet.GetOrCreate();
   const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
   const uint32_t sender = msg != nullptr ? msg->m_ulEventId : 0;
-  const uint32_t user = static_cast<uint32_t>(static_cast<long long>(req->iUserID));
+  // The deletions name the token's user for a client, the request's for a
+  // server process.
+  const uint32_t user = lwcaller::LogUserOf(caller, static_cast<long long>(req->iUserID));
   AsnErrInfoList failedOthers;
   const int otherRc = sendTopoLinkDelPara(user, static_cast<int32_t>(sender), others, failedOthers);
   rsp->iReturnCode = otherRc;
