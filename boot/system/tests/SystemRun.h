@@ -27,6 +27,10 @@
 
 namespace system_test {
 
+// The resource service stand-in's port when TOLVA_IR_PORT is not set
+// (scripts/run's default).
+constexpr int kShippedIrPort = 18443;
+
 inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 200) {
     if (pred()) return true;
@@ -183,6 +187,11 @@ class RunInstall {
     for (const std::string& line : tolva_test::SplitLines(ports))
       if (line.find('=') != std::string::npos)
         m_ports[line.substr(0, line.find('='))] = std::atoi(line.c_str() + line.find('=') + 1);
+    // The shipped ports (and the resource stand-in's default) are claimed,
+    // so that no test running beside this one is handed one of them.
+    std::vector<int> shipped{kShippedIrPort};
+    for (const auto& [name, port] : m_ports) shipped.push_back(port);
+    for (int port : shipped) ASSERT_TRUE(tolva_test::ClaimPort(port, 600000)) << "port " << port;
   }
   std::string Checkout() const { return m_dir.Path() + "/checkout"; }
 

@@ -34,8 +34,15 @@ std::string FileText(const std::string& path);
 // last answer.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int stepMs = 100);
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
+// A TCP port on 127.0.0.1 that nothing listens on right now, claimed for
+// the life of this process: no other test is given it.
 int FreePort();
+// Claims a fixed port (a shipped default) for the life of this process, so
+// that no test running beside it is given it by FreePort; waits at most
+// timeoutMs for a test that was given it to end. True when this process
+// holds it (claimed before too); false when it could not, or FreePort gave
+// it to this process for another use.
+bool ClaimPort(int port, int timeoutMs);
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForPort(int port, int timeoutMs);
 

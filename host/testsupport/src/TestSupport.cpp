@@ -183,21 +183,50 @@ std::pair<int, int> EphemeralPorts() {
   return {lo, hi};
 }
 
+// Where each port a test was given is claimed (a locked file per port).
+const std::string kPortClaims = "/tmp/tolva-test-ports";
+// The ports this process claimed, and the lock over them.
+std::mutex g_portsLock;
+std::set<int> g_portsGiven;
+// Those of them claimed as fixed ports (ClaimPort).
+std::set<int> g_portsFixed;
+
 }  // namespace
+
+bool ClaimPort(int port, int timeoutMs) {
+  std::lock_guard<std::mutex> hold(g_portsLock);
+  // Claimed already as a fixed port: this process holds it. Given by
+  // FreePort for another use: not claimed twice.
+  if (g_portsFixed.count(port) != 0) return true;
+  if (g_portsGiven.count(port) != 0) return false;
+  // Shared by every user's tests: open to all, as /tmp is.
+  if (::mkdir(kPortClaims.c_str(), 01777) == 0) ::chmod(kPortClaims.c_str(), 01777);
+  const int claim = ::open((kPortClaims + "/" + std::to_string(port)).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (claim < 0) return false;
+  // Held by a test running beside this one until it ends: wait for it.
+  const bool taken =
+      WaitFor([&] { return ::flock(claim, LOCK_EX | LOCK_NB) == 0; }, timeoutMs, 100);
+  if (!taken) {
+    ::close(claim);
+    return false;
+  }
+  g_portsGiven.insert(port);  // the claim stays open until the process ends
+  g_portsFixed.insert(port);
+  return true;
+}
 
 int FreePort() {
   // Outside the ephemeral range: a port picked there could be taken by any
   // outgoing connection before the server it is meant for binds it. Each
   // port given is claimed for the life of this process by a lock on a file
   // of its own, so tests running side by side are never given the same one.
-  static std::mutex lock;
-  static std::set<int> given;
-  std::lock_guard<std::mutex> hold(lock);
+  std::lock_guard<std::mutex> hold(g_portsLock);
+  std::set<int>& given = g_portsGiven;
   const auto [lo, hi] = EphemeralPorts();
   const int first = lo > 12000 ? 10000 : hi + 1;
   const int last = lo > 12000 ? lo - 1 : 65535;
   if (first > last) throw std::runtime_error("no port range outside the ephemeral ports");
-  const std::string claims = "/tmp/tolva-test-ports";
+  const std::string& claims = kPortClaims;
   // Shared by every user's tests: open to all, as /tmp is (the mode is set
   // apart from the umask; another user's folder is left as it is).
   if (::mkdir(claims.c_str(), 01777) == 0) ::chmod(claims.c_str(), 01777);

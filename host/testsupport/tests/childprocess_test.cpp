@@ -25,6 +25,18 @@ char StateOf(pid_t pid) {
 
 // The leader ends by itself and leaves a helper: until Kill the leader is a
 // zombie holding the group's id; Kill ends the helper and reaps the leader.
+// A port FreePort gave is not claimed as a fixed one; a fixed port claimed
+// stays this process's (claimed again, it is held already) and FreePort,
+// which skips every claimed port, never gives it.
+TEST(Ports, AClaimedPortIsNotClaimedAgain) {
+  const int given = tolva_test::FreePort();
+  EXPECT_FALSE(tolva_test::ClaimPort(given, 200));
+  const int fixed = given == 30999 ? 30998 : 30999;
+  if (!tolva_test::ClaimPort(fixed, 200)) GTEST_SKIP() << "port " << fixed << " is held by a test beside this one";
+  EXPECT_TRUE(tolva_test::ClaimPort(fixed, 200));
+  for (int i = 0; i < 200; ++i) EXPECT_NE(fixed, tolva_test::FreePort());
+}
+
 TEST(ChildProcessGroup, AnEndedLeaderHoldsTheGroupUntilKill) {
   tolva_test::TempDir dir;
   tolva_test::ChildProcess p;
