@@ -191,6 +191,14 @@ std::set<int> g_portsGiven;
 // Those of them claimed as fixed ports (ClaimPort).
 std::set<int> g_portsFixed;
 
+// The port's claim file, open (made with its folder when missing), or -1.
+int OpenPortClaim(int port) {
+  // Shared by every user's tests: open to all, as /tmp is (the mode is set
+  // apart from the umask; another user's folder is left as it is).
+  if (::mkdir(kPortClaims.c_str(), 01777) == 0) ::chmod(kPortClaims.c_str(), 01777);
+  return ::open((kPortClaims + "/" + std::to_string(port)).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+}
+
 }  // namespace
 
 bool ClaimPort(int port, int timeoutMs) {
@@ -199,9 +207,7 @@ bool ClaimPort(int port, int timeoutMs) {
   // FreePort for another use: not claimed twice.
   if (g_portsFixed.count(port) != 0) return true;
   if (g_portsGiven.count(port) != 0) return false;
-  // Shared by every user's tests: open to all, as /tmp is.
-  if (::mkdir(kPortClaims.c_str(), 01777) == 0) ::chmod(kPortClaims.c_str(), 01777);
-  const int claim = ::open((kPortClaims + "/" + std::to_string(port)).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int claim = OpenPortClaim(port);
   if (claim < 0) return false;
   // Held by a test running beside this one until it ends: wait for it.
   const bool taken =
@@ -226,17 +232,13 @@ int FreePort() {
   const int first = lo > 12000 ? 10000 : hi + 1;
   const int last = lo > 12000 ? lo - 1 : 65535;
   if (first > last) throw std::runtime_error("no port range outside the ephemeral ports");
-  const std::string& claims = kPortClaims;
-  // Shared by every user's tests: open to all, as /tmp is (the mode is set
-  // apart from the umask; another user's folder is left as it is).
-  if (::mkdir(claims.c_str(), 01777) == 0) ::chmod(claims.c_str(), 01777);
   const int span = last - first + 1;
   std::random_device seed;
   const int start = static_cast<int>(seed() % static_cast<unsigned>(span));
   for (int i = 0; i < span; ++i) {
     const int port = first + (start + i) % span;
     if (given.count(port) != 0) continue;
-    const int claim = ::open((claims + "/" + std::to_string(port)).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int claim = OpenPortClaim(port);
     if (claim < 0) continue;
     if (::flock(claim, LOCK_EX | LOCK_NB) != 0) {
       ::close(claim);
